@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Developer entry point: deps | build | test | demo
+set -euo pipefail
+cd "$(dirname "$0")"
+ROOT=$(pwd)
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+PACKAGES=(
+  cmake g++ make pkg-config
+  openjdk-17-jdk-headless
+  libboost-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libgtest-dev libgmock-dev
+  junit5
+  ffmpeg x264 twolame lame
+  libx11-dev libxtst-dev xvfb x11-utils
+  clang libclang-rt-14-dev
+  valgrind
+)
+
+deps() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [[ $(id -u) -eq 0 ]] || sudo="sudo"
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build -j"$JOBS"
+}
+
+build_sanitized() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=ON
+  cmake --build build-asan -j"$JOBS"
+}
+
+test_all() {
+  deps
+  build
+  (cd build && ctest --output-on-failure -j"$JOBS")
+  # The C++ tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+  build_sanitized
+  (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$JOBS" -LE jvm)
+}
+
+demo() {
+  deps
+  build
+  "$ROOT/java/demo.sh" "$@"
+}
+
+case "${1:-}" in
+  deps) deps ;;
+  build) build ;;
+  test) test_all ;;
+  demo) shift; demo "$@" ;;
+  *) echo "usage: $0 deps|build|test|demo" >&2; exit 2 ;;
+esac
