@@ -1,0 +1,69 @@
+#include "IppCodecFactory.h"
+
+#include <cstring>
+
+namespace {
+
+// Identifiers of codecs whose decoder has not landed yet; each row moves to its class's pucCodecGuid.
+const unsigned char GUID_H264[37] = "49AD5275-DA0E-4684-8D8D-81EBE75BABFF";
+const unsigned char GUID_MPEG4[37] = "7CE9522C-5B3D-48e9-99D6-6C99DBA784ED";
+const unsigned char GUID_MPEG2[37] = "48060C24-3681-40c5-9450-DE0BE8AD0F98";
+const unsigned char GUID_AAC[37] = "1C3C9FD0-3039-41b1-AA5E-0D6C5CAE78CD";
+const unsigned char GUID_MPG[37] = "5321840C-859E-4941-A852-ADF893CC1DBF";
+const unsigned char GUID_AC3[37] = "1A8A1D6E-6C73-4fea-B645-411B9ADDC70A";
+
+} // namespace
+
+// Search order is row order. A row without a create function matches but yields no decoder.
+IppFactoryTemplate aoCodecTemplates[6] = {
+    {"Vantrel Video Codec H264", GUID_H264, nullptr},
+    {"Vantrel Video Codec MPEG4", GUID_MPEG4, nullptr},
+    {"Vantrel Video Codec MPEG2", GUID_MPEG2, nullptr},
+    {"Vantrel Audio Codec AAC", GUID_AAC, nullptr},
+    {"Vantrel Audio Codec MPG", GUID_MPG, nullptr},
+    {"Vantrel Audio Codec AC3", GUID_AC3, nullptr},
+};
+Ipp32u uiCodecTemplates = 6;
+
+namespace Vantrel {
+
+namespace {
+
+// The row whose identifier starts the array, or null. Never reads past the array.
+const IppFactoryTemplate* findTemplate(const jbyte* in_bytes, jsize in_length)
+{
+    for (Ipp32u row = 0; row < uiCodecTemplates; ++row) {
+        const IppFactoryTemplate& candidate = aoCodecTemplates[row];
+        const size_t guidLength = std::strlen(reinterpret_cast<const char*>(candidate.pucCodecGuid));
+        if (static_cast<size_t>(in_length) >= guidLength &&
+            std::memcmp(in_bytes, candidate.pucCodecGuid, guidLength) == 0)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+IppCodec::ptr IppCodecFactory::createDecoder(JNIEnv* poEnv, jclass, jint uiInstanceId, jbyteArray aucCodecId)
+{
+    IppCodec::ptr result;
+    if (aucCodecId == nullptr)
+        return result;
+    const jsize length = poEnv->GetArrayLength(aucCodecId);
+    jbyte* bytes = poEnv->GetByteArrayElements(aucCodecId, nullptr);
+    if (bytes == nullptr) {
+        poEnv->ExceptionClear();
+        return result;
+    }
+    const IppFactoryTemplate* row = findTemplate(bytes, length);
+    poEnv->ReleaseByteArrayElements(aucCodecId, bytes, JNI_ABORT);
+
+    if (row == nullptr || row->fnctIppCodecFactory == nullptr)
+        return result;
+    result = row->fnctIppCodecFactory();
+    if (result)
+        result->init(JNILogger::create(global_cached_jvm), uiInstanceId);
+    return result;
+}
+
+} // namespace Vantrel
