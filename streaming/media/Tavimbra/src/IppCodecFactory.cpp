@@ -25,6 +25,9 @@ IppFactoryTemplate aoCodecTemplates[6] = {
 };
 Ipp32u uiCodecTemplates = 6;
 
+// Written by JNI_OnLoad; lives here so the factory links without the JNI bridge.
+JavaVM* global_cached_jvm = nullptr;
+
 namespace Vantrel {
 
 namespace {

@@ -44,8 +44,6 @@ struct CodecRegistry {
 
 } // namespace
 
-JavaVM* global_cached_jvm = nullptr;
-
 static Ipp32u isLibIppCodecInitialised = 0;
 static CodecRegistry global_registry_video;
 static CodecRegistry global_registry_audio;
