@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -35,7 +34,7 @@ struct Outcome {
 
 class Fd {
 public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
+    explicit Fd(int fd) : fd_(fd) {}
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     ~Fd() { reset(); }
@@ -52,16 +51,17 @@ private:
 };
 
 struct Pipe {
-    Pipe()
-    {
-        if (pipe2(fds, O_CLOEXEC) != 0)
-            throw std::runtime_error("pipe");
-        read.emplace(fds[0]);
-        write.emplace(fds[1]);
-    }
-    int fds[2];
-    std::optional<Fd> read, write;
+    Fd read;
+    Fd write;
 };
+
+Pipe makePipe()
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
+    return Pipe{Fd(fds[0]), Fd(fds[1])};
+}
 
 std::string drain(int fd)
 {
@@ -94,10 +94,11 @@ Outcome runAs(const std::string& argv0, std::vector<std::string> args)
         argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    Pipe out, err;
+    Pipe out = makePipe();
+    Pipe err = makePipe();
     SpawnActions actions;
-    actions.dup2(out.write->get(), STDOUT_FILENO);
-    actions.dup2(err.write->get(), STDERR_FILENO);
+    actions.dup2(out.write.get(), STDOUT_FILENO);
+    actions.dup2(err.write.get(), STDERR_FILENO);
     pid_t pid;
     if (posix_spawn(&pid, kProgram, actions.get(), nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start kevlo");
@@ -105,8 +106,8 @@ Outcome runAs(const std::string& argv0, std::vector<std::string> args)
     err.write.reset();
 
     Outcome outcome;
-    outcome.out = drain(out.read->get());
-    outcome.err = drain(err.read->get());
+    outcome.out = drain(out.read.get());
+    outcome.err = drain(err.read.get());
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);

@@ -235,7 +235,7 @@ TEST_F(KevloTool, FailedDeviceCallsAreReportedAsFailures)
     };
     for (const Case& c : cases) {
         resetSimDriver();
-        driver.outputs = "0000";
+        driver.outputs = "0000";  // left low by an earlier run
         driver.failRead = c.failRead;
         driver.failWrite = c.failWrite;
         const Outcome result = run(c.args);

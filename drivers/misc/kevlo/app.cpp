@@ -17,7 +17,7 @@ struct T_OPTION_DESC {
     const char* example[4];
 };
 
-char version[5] = "1.00";
+const char version[5] = "1.00";
 const char gTimeStamp[22] = __DATE__ ", " __TIME__;
 char gProgramName[128];
 char gDeviceName[128];
