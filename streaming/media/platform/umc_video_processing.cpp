@@ -1,0 +1,162 @@
+#include "umc_video_processing.h"
+
+#include <cstring>
+#include <vector>
+
+extern "C" {
+#include <libavutil/common.h>
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace UMC {
+
+namespace {
+
+struct SwsDeleter {
+    void operator()(SwsContext* c) const { sws_freeContext(c); }
+};
+
+int swsFlagsFor(Ipp32s interpolation)
+{
+    switch (interpolation) {
+    case IPPI_INTER_NN:
+        return SWS_POINT;
+    case IPPI_INTER_LINEAR:
+        return SWS_BILINEAR;
+    default:
+        return SWS_BICUBIC;
+    }
+}
+
+// Planar, 8 bits per sample, no palette: what the blend works on.
+bool isPlanar8Bit(AVPixelFormat format)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    if (d == nullptr || (d->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
+        return false;
+    if (!(d->flags & AV_PIX_FMT_FLAG_PLANAR))
+        return false;
+    for (int c = 0; c < d->nb_components; ++c)
+        if (d->comp[c].depth != 8 || d->comp[c].step != 1)
+            return false;
+    return true;
+}
+
+// Each line becomes (above + 2 * line + below + 2) / 4; the outer lines repeat themselves.
+void blendPlane(const Ipp8u* src, int srcPitch, Ipp8u* dst, int dstPitch, int width, int height)
+{
+    for (int y = 0; y < height; ++y) {
+        const Ipp8u* above = src + static_cast<ptrdiff_t>(y > 0 ? y - 1 : 0) * srcPitch;
+        const Ipp8u* line = src + static_cast<ptrdiff_t>(y) * srcPitch;
+        const Ipp8u* below = src + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : y) * srcPitch;
+        Ipp8u* out = dst + static_cast<ptrdiff_t>(y) * dstPitch;
+        for (int x = 0; x < width; ++x)
+            out[x] = static_cast<Ipp8u>((above[x] + 2 * line[x] + below[x] + 2) >> 2);
+    }
+}
+
+// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there.
+void clearFourthBytes(Ipp8u* row, size_t pixels)
+{
+    for (size_t i = 0; i < pixels; ++i) {
+        Ipp32u v;
+        std::memcpy(&v, row + 4 * i, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(row + 4 * i, &v, 4);
+    }
+}
+
+} // namespace
+
+struct VideoProcessing::Impl {
+    VideoProcessingParams params;
+    std::unique_ptr<SwsContext, SwsDeleter> sws;
+    std::vector<Ipp8u> blendBuffer; // grows only; holds the blended planes
+
+    // Blends every plane of in into blendBuffer; fills planes/pitches with the result.
+    void blend(const AVFrame* in, const Ipp8u* planes[4], int pitches[4])
+    {
+        const AVPixelFormat format = static_cast<AVPixelFormat>(in->format);
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+        const int count = av_pix_fmt_count_planes(format);
+        size_t offsets[4] = {};
+        size_t total = 0;
+        for (int p = 0; p < count; ++p) {
+            const bool chroma = p == 1 || p == 2;
+            const int w = chroma ? AV_CEIL_RSHIFT(in->width, d->log2_chroma_w) : in->width;
+            const int h = chroma ? AV_CEIL_RSHIFT(in->height, d->log2_chroma_h) : in->height;
+            pitches[p] = w;
+            offsets[p] = total;
+            total += static_cast<size_t>(w) * static_cast<size_t>(h);
+        }
+        if (blendBuffer.size() < total)
+            blendBuffer.resize(total);
+        for (int p = 0; p < count; ++p) {
+            const bool chroma = p == 1 || p == 2;
+            const int h = chroma ? AV_CEIL_RSHIFT(in->height, d->log2_chroma_h) : in->height;
+            Ipp8u* dst = blendBuffer.data() + offsets[p];
+            blendPlane(in->data[p], in->linesize[p], dst, pitches[p], pitches[p], h);
+            planes[p] = dst;
+        }
+    }
+};
+
+VideoProcessing::VideoProcessing() : m_impl(new Impl) {}
+VideoProcessing::~VideoProcessing() = default;
+
+Status VideoProcessing::SetParams(const VideoProcessingParams* params)
+{
+    if (params == nullptr)
+        return UMC_ERR_NULL_PTR;
+    m_impl->params = *params;
+    return UMC_OK;
+}
+
+Status VideoProcessing::GetParams(VideoProcessingParams* params) const
+{
+    if (params == nullptr)
+        return UMC_ERR_NULL_PTR;
+    *params = m_impl->params;
+    return UMC_OK;
+}
+
+Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
+{
+    if (in == nullptr || out == nullptr)
+        return UMC_ERR_NULL_PTR;
+    if (out->GetPlanePointer(0) == nullptr || in->width <= 0 || in->height <= 0)
+        return UMC_ERR_NOT_INITIALIZED;
+
+    const AVPixelFormat srcFormat = static_cast<AVPixelFormat>(in->format);
+    const Ipp8u* srcPlanes[4] = {in->data[0], in->data[1], in->data[2], in->data[3]};
+    int srcPitches[4] = {in->linesize[0], in->linesize[1], in->linesize[2], in->linesize[3]};
+    if (m_impl->params.m_DeinterlacingMethod == DEINTERLACING_BLEND && isPlanar8Bit(srcFormat))
+        m_impl->blend(in, srcPlanes, srcPitches);
+
+    const bool rgb = out->GetColorFormat() == RGB32;
+    const AVPixelFormat dstFormat = rgb ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P;
+    SwsContext* ctx = sws_getCachedContext(m_impl->sws.release(), in->width, in->height, srcFormat, out->GetWidth(),
+                                           out->GetHeight(), dstFormat, swsFlagsFor(m_impl->params.InterpolationMethod),
+                                           nullptr, nullptr, nullptr);
+    m_impl->sws.reset(ctx);
+    if (ctx == nullptr)
+        return UMC_ERR_UNSUPPORTED;
+
+    Ipp8u* dstPlanes[4] = {};
+    int dstPitches[4] = {};
+    for (Ipp32s p = 0; p < out->GetNumPlanes(); ++p) {
+        dstPlanes[p] = out->GetPlanePointer(p);
+        dstPitches[p] = static_cast<int>(out->GetPlanePitch(p));
+    }
+    if (sws_scale(ctx, srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) <= 0)
+        return UMC_ERR_FAILED;
+
+    if (rgb)
+        for (Ipp32s y = 0; y < out->GetHeight(); ++y)
+            clearFourthBytes(dstPlanes[0] + static_cast<size_t>(y) * dstPitches[0], static_cast<size_t>(out->GetWidth()));
+    return UMC_OK;
+}
+
+} // namespace UMC
