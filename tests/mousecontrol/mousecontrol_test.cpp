@@ -118,6 +118,8 @@ struct PenCase {
     int timerExpiries;
 };
 
+void PrintTo(const PenCase &c, std::ostream *os) { *os << c.name; }
+
 class PenStates : public XTestBed, public ::testing::WithParamInterface<PenCase> {};
 
 // x 2048, y 1024 on the 1024x768 screen (record width and height 0).
@@ -204,6 +206,11 @@ struct ScaleCase {
     unsigned int width, height, x, y, xOffset, yOffset;
     int pixelX, pixelY;
 };
+
+void PrintTo(const ScaleCase &c, std::ostream *os) {
+    *os << "width " << c.width << " height " << c.height << " x " << c.x << " y " << c.y
+        << " offsets " << c.xOffset << "," << c.yOffset;
+}
 
 class Scaling : public XTestBed, public ::testing::WithParamInterface<ScaleCase> {};
 

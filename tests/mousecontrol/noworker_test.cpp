@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "mousecontrol.h"
 
@@ -21,7 +22,8 @@ extern "C" int pthread_create(pthread_t *thread, const pthread_attr_t *attr,
 }
 
 TEST(NoWorker, InitReportsItAndDestroyJoinsNothing) {
-    MouseControlBlock record{};
+    MouseControlBlock record;
+    std::memset(&record, 0xa5, sizeof record);  // as fresh from malloc
     failThreadStart = true;
     const int rc = mouseControlThread_init(&record);
     failThreadStart = false;
