@@ -42,6 +42,30 @@ build_sanitized() {
   cmake --build build-asan -j"$JOBS"
 }
 
+# Every fuzz target for QV_FUZZ_SECONDS (default 60) each, from seeds made with ffmpeg.
+fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build-fuzz -j"$JOBS"
+  local seconds=${QV_FUZZ_SECONDS:-60} seeds=build-fuzz/seeds failed=0
+  rm -rf "$seeds"
+  tests/fuzz/make_seeds.sh "$seeds" "$ROOT/../shared/testdata"
+  mkdir -p build-fuzz/artifacts
+  while read -r target; do
+    [[ -n $target ]] || continue
+    local corpus=build-fuzz/corpus/$target
+    mkdir -p "$corpus"
+    [[ -d $seeds/$target ]] && cp "$seeds/$target"/* "$corpus"/
+    if "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
+        -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" "$corpus" \
+        > "build-fuzz/$target.log" 2>&1; then
+      echo "fuzz $target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$target.log" | grep -o '[0-9]*$') executions, no failure"
+    else
+      echo "fuzz $target: FAILED"; tail -40 "build-fuzz/$target.log"; failed=1
+    fi
+  done < build-fuzz/fuzz/targets.txt
+  return $failed
+}
+
 test_all() {
   deps
   build
@@ -49,6 +73,7 @@ test_all() {
   # The C++ tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
   build_sanitized
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$JOBS" -LE jvm)
+  fuzz
 }
 
 demo() {
@@ -61,6 +86,7 @@ case "${1:-}" in
   deps) deps ;;
   build) build ;;
   test) test_all ;;
+  fuzz) deps; fuzz ;;
   demo) shift; demo "$@" ;;
-  *) echo "usage: $0 deps|build|test|demo" >&2; exit 2 ;;
+  *) echo "usage: $0 deps|build|test|fuzz|demo" >&2; exit 2 ;;
 esac

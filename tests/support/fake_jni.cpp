@@ -175,6 +175,13 @@ void FakeJvm::setSwitches(bool debug, bool info, bool warn, bool error)
     m_switches["traceLogErrorEnabled"] = error;
 }
 
+void FakeJvm::forgetAll()
+{
+    m_lines.clear();
+    m_strings.clear();
+    m_arrays.clear();
+}
+
 void FakeJvm::removeMethod(const std::string& name) { m_removed.insert(name); }
 void FakeJvm::setClassFound(bool found) { m_classFound = found; }
 void FakeJvm::setAttachFails(bool fails) { m_attachFails = fails; }

@@ -41,6 +41,8 @@ public:
     std::vector<std::string> texts() const;
     std::vector<std::string> textsAt(int level) const;
     void clearLines() { m_lines.clear(); }
+    // Forgets lines, strings and arrays made so far (for long runs such as fuzzing).
+    void forgetAll();
 
     // Number of JNI calls made while an exception was pending (must stay 0).
     int callsWithPendingException() const { return m_callsWithPendingException; }

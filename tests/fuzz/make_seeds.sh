@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Writes small seed inputs for the fuzz targets into <dir>/<target>/, made with ffmpeg from
+# synthetic sources. Each decoder seed starts with the harness's three choice bytes
+# (format, target size, chunking), then the stream.
+set -euo pipefail
+out=$1
+testdata=${2:-}
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
+
+video=(-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 6)
+audio=(-f lavfi -i sine=frequency=440:sample_rate=48000 -t 0.2)
+ff "${video[@]}" -c:v libx264 -g 3 -bf 1 -f h264 "$tmp/h264"
+ff "${video[@]}" -c:v mpeg2video -g 3 -bf 1 -f mpeg2video "$tmp/mpeg2"
+ff "${video[@]}" -c:v mpeg4 -g 3 -bf 1 -f m4v "$tmp/mpeg4"
+ff "${audio[@]}" -c:a aac -f adts "$tmp/aac"
+ff "${audio[@]}" -c:a ac3 -f ac3 "$tmp/ac3"
+ff "${audio[@]}" -c:a mp2 -f mp2 "$tmp/mp2"
+ff "${audio[@]}" -c:a libmp3lame -f mp3 "$tmp/mp3"
+
+seed() { # target name, choice bytes (octal escapes), stream file
+  mkdir -p "$out/$1"
+  { printf "$3"; cat "$4"; } > "$out/$1/$2"
+}
+seed fuzz_h264 rgb-4096 '\0\1\10' "$tmp/h264"
+seed fuzz_h264 yuv-7 '\1\2\6' "$tmp/h264"
+seed fuzz_mpeg2 units '\0\1\0' "$tmp/mpeg2"
+seed fuzz_mpeg4 units '\1\3\0' "$tmp/mpeg4"
+seed fuzz_aac frames '\0' "$tmp/aac"
+seed fuzz_ac3 frames '\0' "$tmp/ac3"
+seed fuzz_mpeg_audio layer2 '\0' "$tmp/mp2"
+seed fuzz_mpeg_audio layer3 '\0' "$tmp/mp3"
+if [[ -n $testdata && -f $testdata/mpeg-audio/l1-fl4.bit ]]; then
+  seed fuzz_mpeg_audio layer1 '\0' "$testdata/mpeg-audio/l1-fl4.bit"
+fi
+mkdir -p "$out/fuzz_audio_headers"
+head -c 64 "$tmp/ac3" > "$out/fuzz_audio_headers/ac3"
+head -c 64 "$tmp/mp3" > "$out/fuzz_audio_headers/mp3"
+# Parser targets take the bare streams.
+for s in h264 mpeg2 mpeg4; do
+  mkdir -p "$out/fuzz_${s}_headers"
+  cp "$tmp/$s" "$out/fuzz_${s}_headers/$s"
+done
