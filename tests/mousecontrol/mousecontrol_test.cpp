@@ -467,6 +467,27 @@ TEST_F(Unopenable, PrintsAndSendsNothing) {
     EXPECT_EQ(watch.pointer().x, 0);
 }
 
+// --- protocol errors -------------------------------------------------------
+
+class XErrors : public XTestBed {};
+
+TEST_F(XErrors, ArePrintedAndTheLibraryGoesOn) {
+    watch.watchButtons();
+    mouseControlThread_mousePress(200, server(), 0, 1);  // no such button
+    EXPECT_TRUE(inOrder(capture.text(), {"mousePress: begin2\n", "Xlib error: BadValue"}));
+    EXPECT_EQ(dpy, nullptr);
+    EXPECT_TRUE(watch.buttonEventsDuring(milliseconds(100)).empty());
+
+    mouseControlThread_mousePress(1, server(), 0, 1);
+    mouseControlThread_mouseRelease(1, server(), 0, 1);
+    const auto press = watch.nextButtonEvent(kPrompt);
+    const auto release = watch.nextButtonEvent(kPrompt);
+    ASSERT_TRUE(press && release);
+    EXPECT_EQ(press->type, ButtonPress);
+    EXPECT_EQ(release->type, ButtonRelease);
+    EXPECT_EQ(capture.count("Xlib error"), 1);
+}
+
 // --- exported names ----------------------------------------------------------
 
 TEST(Exports, EveryInterfaceNameIsUnmangled) {
