@@ -2,15 +2,16 @@
 
 #include <cstring>
 
+#include "IppAudioDecoderAAC.h"
+#include "IppAudioDecoderAC3.h"
+#include "IppAudioDecoderMPG.h"
+
 namespace {
 
 // Identifiers of codecs whose decoder has not landed yet; each row moves to its class's pucCodecGuid.
 const unsigned char GUID_H264[37] = "49AD5275-DA0E-4684-8D8D-81EBE75BABFF";
 const unsigned char GUID_MPEG4[37] = "7CE9522C-5B3D-48e9-99D6-6C99DBA784ED";
 const unsigned char GUID_MPEG2[37] = "48060C24-3681-40c5-9450-DE0BE8AD0F98";
-const unsigned char GUID_AAC[37] = "1C3C9FD0-3039-41b1-AA5E-0D6C5CAE78CD";
-const unsigned char GUID_MPG[37] = "5321840C-859E-4941-A852-ADF893CC1DBF";
-const unsigned char GUID_AC3[37] = "1A8A1D6E-6C73-4fea-B645-411B9ADDC70A";
 
 } // namespace
 
@@ -19,9 +20,9 @@ IppFactoryTemplate aoCodecTemplates[6] = {
     {"Vantrel Video Codec H264", GUID_H264, nullptr},
     {"Vantrel Video Codec MPEG4", GUID_MPEG4, nullptr},
     {"Vantrel Video Codec MPEG2", GUID_MPEG2, nullptr},
-    {"Vantrel Audio Codec AAC", GUID_AAC, nullptr},
-    {"Vantrel Audio Codec MPG", GUID_MPG, nullptr},
-    {"Vantrel Audio Codec AC3", GUID_AC3, nullptr},
+    {"Vantrel Audio Codec AAC", Vantrel::IppAudioDecoderAAC::pucCodecGuid, Vantrel::IppAudioDecoderAAC::create},
+    {"Vantrel Audio Codec MPG", Vantrel::IppAudioDecoderMPG::pucCodecGuid, Vantrel::IppAudioDecoderMPG::create},
+    {"Vantrel Audio Codec AC3", Vantrel::IppAudioDecoderAC3::pucCodecGuid, Vantrel::IppAudioDecoderAC3::create},
 };
 Ipp32u uiCodecTemplates = 6;
 
