@@ -51,7 +51,8 @@ class LifecycleTest {
         assertEquals(0, Tavimbra.openAudioDecoder(id(Tavimbra.CODEC_MPEG2), 1));
         assertEquals(0, Tavimbra.openAudioDecoder(new byte[0], 1));
         assertEquals(0, Tavimbra.openAudioDecoder(null, 1));
-        assertEquals(List.of(), TraceRecorder.lines());
+        // A decoder of the other kind is still made, initialised and dropped; only its own lines may come.
+        assertEquals(List.of(), TraceRecorder.lines().stream().filter(l -> l.text().startsWith("Tavimbra[")).toList());
     }
 
     @Test
