@@ -5,21 +5,21 @@
 #include "IppAudioDecoderAAC.h"
 #include "IppAudioDecoderAC3.h"
 #include "IppAudioDecoderMPG.h"
+#include "IppVideoDecoderMPEG2.h"
+#include "IppVideoDecoderMPEG4.h"
 
 namespace {
 
 // Identifiers of codecs whose decoder has not landed yet; each row moves to its class's pucCodecGuid.
 const unsigned char GUID_H264[37] = "49AD5275-DA0E-4684-8D8D-81EBE75BABFF";
-const unsigned char GUID_MPEG4[37] = "7CE9522C-5B3D-48e9-99D6-6C99DBA784ED";
-const unsigned char GUID_MPEG2[37] = "48060C24-3681-40c5-9450-DE0BE8AD0F98";
 
 } // namespace
 
 // Search order is row order. A row without a create function matches but yields no decoder.
 IppFactoryTemplate aoCodecTemplates[6] = {
     {"Vantrel Video Codec H264", GUID_H264, nullptr},
-    {"Vantrel Video Codec MPEG4", GUID_MPEG4, nullptr},
-    {"Vantrel Video Codec MPEG2", GUID_MPEG2, nullptr},
+    {"Vantrel Video Codec MPEG4", Vantrel::IppVideoDecoderMPEG4::pucCodecGuid, Vantrel::IppVideoDecoderMPEG4::create},
+    {"Vantrel Video Codec MPEG2", Vantrel::IppVideoDecoderMPEG2::pucCodecGuid, Vantrel::IppVideoDecoderMPEG2::create},
     {"Vantrel Audio Codec AAC", Vantrel::IppAudioDecoderAAC::pucCodecGuid, Vantrel::IppAudioDecoderAAC::create},
     {"Vantrel Audio Codec MPG", Vantrel::IppAudioDecoderMPG::pucCodecGuid, Vantrel::IppAudioDecoderMPG::create},
     {"Vantrel Audio Codec AC3", Vantrel::IppAudioDecoderAC3::pucCodecGuid, Vantrel::IppAudioDecoderAC3::create},
