@@ -411,7 +411,15 @@ TEST_F(TwoRecords, DrivenAtOnceFromTwoThreads) {
             record.report(last[i][0], last[i][1], states[n % 5]);
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
-        std::this_thread::sleep_for(milliseconds(400));  // let the pen-up time-out pass too
+        // Lift the pen and let it land: destroy does not wait for a report.
+        record.report(last[i][0], last[i][1], 0);
+        const int x = regions[i].left + static_cast<int>(last[i][0] * 400u / 4096u);
+        const int y = regions[i].top + static_cast<int>(last[i][1] * 300u / 4096u);
+        XWatch own(displays[i]);
+        const auto settled = Clock::now() + milliseconds(10000);
+        for (Pointer p = own.pointer(); (p.x != x || p.y != y || p.mask != 0) && Clock::now() < settled;
+             p = own.pointer())
+            std::this_thread::sleep_for(milliseconds(1));
     };
     std::thread first(drive, 0), second(drive, 1);
     first.join();
