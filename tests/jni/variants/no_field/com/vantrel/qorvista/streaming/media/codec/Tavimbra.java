@@ -34,7 +34,7 @@ public final class Tavimbra {
     public static void main(String[] args) {
         System.out.println("initClass=" + initClass());
         // Opening builds a logger, which asks for every level switch.
-        long handle = openVideoDecoder("49AD5275-DA0E-4684-8D8D-81EBE75BABFF".getBytes(), 5);
+        long handle = openVideoDecoder("48060C24-3681-40c5-9450-DE0BE8AD0F98".getBytes(), 5);
         System.out.println();
         System.out.println("closed=" + closeVideoDecoder(handle, 5));
     }
