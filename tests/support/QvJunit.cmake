@@ -29,11 +29,12 @@ add_jar(qv_jtest_support SOURCES ${QV_JTEST_SUPPORT_SOURCES} INCLUDE_JARS tavimb
 function(qv_add_junit_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;NATIVE_LIBS;JVM_ARGS;LABELS" ${ARGN})
   add_jar(${name} SOURCES ${ARG_SOURCES}
-    INCLUDE_JARS tavimbra_jar qv_jtest_support ${QV_JUNIT_COMPILE_JARS}
+    INCLUDE_JARS tavimbra_jar tavimbra_demo_jar qv_jtest_support ${QV_JUNIT_COMPILE_JARS}
     OUTPUT_DIR ${CMAKE_CURRENT_BINARY_DIR})
   get_target_property(test_jar ${name} JAR_FILE)
   get_target_property(api_jar tavimbra_jar JAR_FILE)
   get_target_property(support_jar qv_jtest_support JAR_FILE)
+  get_target_property(demo_jar tavimbra_demo_jar JAR_FILE)
   set(props
     -Dtavimbra.library=$<TARGET_FILE:Tavimbra>
     -Dtavimbra.lineSink=com.vantrel.qorvista.test.TraceRecorder
@@ -46,7 +47,7 @@ function(qv_add_junit_test name)
   add_test(NAME ${name}
     COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni ${props} ${ARG_JVM_ARGS}
       -jar ${QV_JUNIT_CONSOLE} --disable-banner --details=tree --disable-ansi-colors --fail-if-no-tests
-      --class-path ${test_jar}:${api_jar}:${support_jar}
+      --class-path ${test_jar}:${api_jar}:${demo_jar}:${support_jar}
       --scan-class-path ${test_jar})
   set_tests_properties(${name} PROPERTIES LABELS "jvm;${ARG_LABELS}")
 endfunction()

@@ -1,4 +1,4 @@
-package com.vantrel.qorvista.test.mpeg;
+package com.vantrel.qorvista.demo.streams;
 
 import java.util.ArrayList;
 import java.util.Arrays;
