@@ -71,15 +71,7 @@ Status MpegVideoDecoderBase::Init(VideoDecoderParams* params)
         return status;
 
     m_params = *params;
-    m_params.info.clip_info = info.clip_info;
-    m_params.info.aspect_ratio_width = info.aspect_ratio_width;
-    m_params.info.aspect_ratio_height = info.aspect_ratio_height;
-    m_params.info.interlace_type = info.interlace_type;
-    m_params.info.framerate = info.framerate;
-    m_params.info.bitrate = info.bitrate;
-    m_params.info.profile = info.profile;
-    m_params.info.level = info.level;
-    m_params.info.color_format = YUV420;
+    m_params.info = info;
     m_params.m_pData = nullptr;
     in->MoveDataPointer(static_cast<Ipp32s>(consumed));
     return UMC_OK;

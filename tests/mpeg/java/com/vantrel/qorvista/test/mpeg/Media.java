@@ -74,12 +74,15 @@ final class Media {
         }
     }
 
-    /** ffmpeg's decode of the stream through the filter (or none), as raw pictures of pixFmt. */
+    /**
+     * ffmpeg's decode of the stream through the filter (or none), as raw pictures of pixFmt. Decoded in one
+     * thread like ours: libavcodec's frame threads give other B-pictures for interlaced MPEG-4 streams.
+     */
     static byte[] reference(Path stream, String filter, String pixFmt, String swsFlags) {
         Path out = dir().resolve(stream.getFileName() + "." + Math.abs((filter + pixFmt + swsFlags).hashCode()) + ".raw");
         if (!Files.exists(out)) {
-            List<String> command = new ArrayList<>(List.of("ffmpeg", "-v", "error", "-nostdin", "-y", "-i",
-                    stream.toString(), "-sws_flags", swsFlags));
+            List<String> command = new ArrayList<>(List.of("ffmpeg", "-v", "error", "-nostdin", "-y", "-threads", "1",
+                    "-i", stream.toString(), "-sws_flags", swsFlags));
             if (filter != null) {
                 command.addAll(List.of("-vf", filter));
             }
