@@ -8,7 +8,8 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
 import com.vantrel.qorvista.test.TraceRecorder;
-import com.vantrel.qorvista.test.mpeg.ElementaryStreamSplitter.Kind;
+import com.vantrel.qorvista.demo.streams.ElementaryStreamSplitter;
+import com.vantrel.qorvista.demo.streams.ElementaryStreamSplitter.Kind;
 
 import java.nio.file.Path;
 import java.util.ArrayList;
