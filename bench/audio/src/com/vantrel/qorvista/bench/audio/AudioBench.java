@@ -1,8 +1,8 @@
 package com.vantrel.qorvista.bench.audio;
 
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
-import com.vantrel.qorvista.test.audio.AudioFrameSplitter;
-import com.vantrel.qorvista.test.audio.AudioFrameSplitter.Framing;
+import com.vantrel.qorvista.demo.streams.AudioFrameSplitter;
+import com.vantrel.qorvista.demo.streams.AudioFrameSplitter.Framing;
 
 import java.io.IOException;
 import java.nio.charset.StandardCharsets;

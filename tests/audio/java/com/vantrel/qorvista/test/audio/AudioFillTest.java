@@ -5,7 +5,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
 import com.vantrel.qorvista.test.TraceRecorder;
-import com.vantrel.qorvista.test.audio.AudioFrameSplitter.Framing;
+import com.vantrel.qorvista.demo.streams.AudioFrameSplitter;
+import com.vantrel.qorvista.demo.streams.AudioFrameSplitter.Framing;
 
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;

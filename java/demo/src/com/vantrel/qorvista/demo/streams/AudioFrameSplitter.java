@@ -1,4 +1,4 @@
-package com.vantrel.qorvista.test.audio;
+package com.vantrel.qorvista.demo.streams;
 
 import java.util.ArrayList;
 import java.util.Arrays;
