@@ -131,7 +131,7 @@ TEST(VideoProcessing, NearestRepeatsPixelsLinearBlendsThem)
 
 TEST(VideoProcessing, BlendAveragesEachLineWithItsNeighbours)
 {
-    const int w = 16, h = 8;
+    const int w = 21, h = 8; // vector and scalar columns
     FramePtr frame = makeFrame(w, h, 0, 128, 128);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -149,7 +149,8 @@ TEST(VideoProcessing, BlendAveragesEachLineWithItsNeighbours)
     chain(blended, DEINTERLACING_BLEND, IPPI_INTER_LINEAR);
     ASSERT_EQ(UMC_OK, blended.ProcessFrame(frame.get(), &out));
     for (int y = 0; y < h; ++y) {
-        const int expected = y == 0 ? (3 * 16 + 216 + 2) / 4 : y == h - 1 ? (3 * 216 + 16 + 2) / 4 : 116;
+        // avg(avg(above, below), line), each rounded up; the outer lines repeat themselves.
+        const int expected = y == 0 ? 66 : y == h - 1 ? 166 : 116;
         for (int x = 0; x < w; ++x)
             ASSERT_EQ(expected, out.GetPlanePointer(0)[y * w + x]) << x << "," << y;
     }

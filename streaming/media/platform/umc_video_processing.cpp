@@ -3,6 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 extern "C" {
 #include <libavutil/common.h>
 #include <libavutil/frame.h>
@@ -44,23 +48,50 @@ bool isPlanar8Bit(AVPixelFormat format)
     return true;
 }
 
-// Each line becomes (above + 2 * line + below + 2) / 4; the outer lines repeat themselves.
+// Each line becomes the average of itself and the average of its two neighbours, both rounded up
+// (about (above + 2 * line + below) / 4); the outer lines stand in for their missing neighbour.
+inline Ipp8u blendPixel(Ipp8u above, Ipp8u line, Ipp8u below)
+{
+    return static_cast<Ipp8u>((((above + below + 1) >> 1) + line + 1) >> 1);
+}
+
+void blendRow(const Ipp8u* above, const Ipp8u* line, const Ipp8u* below, Ipp8u* out, int width)
+{
+    int x = 0;
+#ifdef __SSE2__
+    for (; x + 16 <= width; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_avg_epu8(_mm_avg_epu8(a, c), b));
+    }
+#endif
+    for (; x < width; ++x)
+        out[x] = blendPixel(above[x], line[x], below[x]);
+}
+
 void blendPlane(const Ipp8u* src, int srcPitch, Ipp8u* dst, int dstPitch, int width, int height)
 {
     for (int y = 0; y < height; ++y) {
         const Ipp8u* above = src + static_cast<ptrdiff_t>(y > 0 ? y - 1 : 0) * srcPitch;
         const Ipp8u* line = src + static_cast<ptrdiff_t>(y) * srcPitch;
         const Ipp8u* below = src + static_cast<ptrdiff_t>(y + 1 < height ? y + 1 : y) * srcPitch;
-        Ipp8u* out = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        for (int x = 0; x < width; ++x)
-            out[x] = static_cast<Ipp8u>((above[x] + 2 * line[x] + below[x] + 2) >> 2);
+        blendRow(above, line, below, dst + static_cast<ptrdiff_t>(y) * dstPitch, width);
     }
 }
 
 // Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there.
 void clearFourthBytes(Ipp8u* row, size_t pixels)
 {
-    for (size_t i = 0; i < pixels; ++i) {
+    size_t i = 0;
+#ifdef __SSE2__
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 4 <= pixels; i += 4) {
+        __m128i* p = reinterpret_cast<__m128i*>(row + 4 * i);
+        _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), mask));
+    }
+#endif
+    for (; i < pixels; ++i) {
         Ipp32u v;
         std::memcpy(&v, row + 4 * i, 4);
         v &= 0x00FFFFFFu;
