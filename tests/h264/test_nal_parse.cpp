@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -14,15 +14,15 @@ namespace {
 // Parses from a heap block of exactly the unit's size, so the sanitizer sees any read past it.
 UMC::Status parseSps(const std::vector<uint8_t>& unit, UMC::H264SequenceSetParse& sps)
 {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[unit.size() ? unit.size() : 1]);
-    std::memcpy(exact.get(), unit.data(), unit.size());
+    std::unique_ptr<uint8_t[]> exact = std::make_unique<uint8_t[]>(unit.size() ? unit.size() : 1);
+    std::copy(unit.begin(), unit.end(), exact.get());
     return UMC::H264ParseSequenceSet(exact.get(), unit.size(), sps);
 }
 
 UMC::Status parsePps(const std::vector<uint8_t>& unit, UMC::H264PictureSetParse& pps)
 {
-    std::unique_ptr<uint8_t[]> exact(new uint8_t[unit.size() ? unit.size() : 1]);
-    std::memcpy(exact.get(), unit.data(), unit.size());
+    std::unique_ptr<uint8_t[]> exact = std::make_unique<uint8_t[]>(unit.size() ? unit.size() : 1);
+    std::copy(unit.begin(), unit.end(), exact.get());
     return UMC::H264ParsePictureSet(exact.get(), unit.size(), pps);
 }
 

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "umc_media_data.h"
+
 namespace UMC {
 
 namespace {
@@ -37,6 +39,23 @@ Status H264_AU_Stream::Init(Ipp32u in_maxAccessUnitSize)
         return UMC_ERR_ALLOC;
     }
     return UMC_OK;
+}
+
+Status H264_AU_Stream::PutData(MediaData* in_unit)
+{
+    if (in_unit == nullptr)
+        return UMC_ERR_NULL_PTR;
+    return PutData(in_unit->GetDataPointer(), in_unit->GetDataSize());
+}
+
+Status H264_AU_Stream::LockOutputData(MediaData* out_data)
+{
+    if (out_data == nullptr)
+        return UMC_ERR_NULL_PTR;
+    if (m_readySize == 0)
+        return UMC_ERR_NOT_ENOUGH_DATA;
+    const Status status = out_data->SetBufferPointer(m_ready.data(), m_readySize);
+    return status != UMC_OK ? status : out_data->SetDataSize(m_readySize);
 }
 
 Status H264_AU_Stream::PutData(const Ipp8u* in_unit, size_t in_size)

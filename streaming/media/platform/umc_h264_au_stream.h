@@ -11,6 +11,8 @@
 
 namespace UMC {
 
+class MediaData;
+
 class H264_AU_Stream {
 public:
     H264_AU_Stream();
@@ -22,12 +24,14 @@ public:
 
     // One unit without its start code. UMC_OK only when this unit completed the access unit before
     // it, which is then ready for LockOutputData; the unit itself starts the next one.
+    Status PutData(MediaData* in_unit);
     Status PutData(const Ipp8u* in_unit, size_t in_size);
 
     // The parameter sets in force: those of the last slice, or of a sequence set fed after it.
     Status GetDecodedSets(H264SequenceSetParse* out_sps, H264PictureSetParse* out_pps) const;
 
     // Points out_data at the completed access unit, without a copy; valid until the next one completes.
+    Status LockOutputData(MediaData* out_data);
     const Ipp8u* GetAccessUnit() const { return m_readySize ? m_ready.data() : nullptr; }
     size_t GetAccessUnitSize() const { return m_readySize; }
 

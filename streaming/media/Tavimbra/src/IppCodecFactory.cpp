@@ -5,19 +5,13 @@
 #include "IppAudioDecoderAAC.h"
 #include "IppAudioDecoderAC3.h"
 #include "IppAudioDecoderMPG.h"
+#include "IppVideoDecoderH264.h"
 #include "IppVideoDecoderMPEG2.h"
 #include "IppVideoDecoderMPEG4.h"
 
-namespace {
-
-// Identifiers of codecs whose decoder has not landed yet; each row moves to its class's pucCodecGuid.
-const unsigned char GUID_H264[37] = "49AD5275-DA0E-4684-8D8D-81EBE75BABFF";
-
-} // namespace
-
 // Search order is row order. A row without a create function matches but yields no decoder.
 IppFactoryTemplate aoCodecTemplates[6] = {
-    {"Vantrel Video Codec H264", GUID_H264, nullptr},
+    {"Vantrel Video Codec H264", Vantrel::IppVideoDecoderH264::pucCodecGuid, Vantrel::IppVideoDecoderH264::create},
     {"Vantrel Video Codec MPEG4", Vantrel::IppVideoDecoderMPEG4::pucCodecGuid, Vantrel::IppVideoDecoderMPEG4::create},
     {"Vantrel Video Codec MPEG2", Vantrel::IppVideoDecoderMPEG2::pucCodecGuid, Vantrel::IppVideoDecoderMPEG2::create},
     {"Vantrel Audio Codec AAC", Vantrel::IppAudioDecoderAAC::pucCodecGuid, Vantrel::IppAudioDecoderAAC::create},

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Makes the H.264 test streams and ffmpeg's own decodes of them into the directory given.
+set -euo pipefail
+out=$1
+mkdir -p "$out"
+cd "$out"
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+
+encode() { # name size frames source x264-params [extra ffmpeg args...]
+    local name=$1 size=$2 frames=$3 source=$4 params=$5
+    shift 5
+    ff -f lavfi -i "$source=size=$size:rate=25" -frames:v "$frames" "$@" -c:v libx264 -preset veryfast \
+        -pix_fmt yuv420p -x264-params "$params" -f h264 "$name.h264"
+}
+
+encode p1080 1920x1080 8 testsrc2 "keyint=50"
+encode p720 1280x720 12 testsrc2 "keyint=50"
+encode tff 720x576 10 testsrc2 "interlaced=1:tff=1:keyint=50" -flags +ildct+ilme -vf setfield=tff
+encode bff 720x576 4 testsrc2 "interlaced=1:bff=1:keyint=50" -flags +ildct+ilme -vf setfield=bff
+encode sar 720x576 8 smptebars "keyint=50" -vf setsar=64/45
+encode slices 640x480 10 smptebars "slices=4:keyint=50"
+encode w960 960x544 4 testsrc2 "keyint=50"
+encode w944 944x528 4 testsrc2 "keyint=50"
+# A size change: the second stream's sequence sets come at every IDR (every 5 pictures).
+encode part_a 1280x720 6 testsrc2 "keyint=50"
+encode part_b 640x360 10 testsrc2 "keyint=5:min-keyint=5:scenecut=0"
+cat part_a.h264 part_b.h264 > change.h264
+
+for name in p1080 p720 tff sar slices; do
+    ff -i "$name.h264" -f rawvideo -pix_fmt yuv420p "$name.yuv"
+    ff -i "$name.h264" -f rawvideo -pix_fmt bgr0 "$name.bgr0"
+done
+ff -i tff.h264 -vf pp=lb -f rawvideo -pix_fmt yuv420p tff_blend.yuv
+touch done
