@@ -1,33 +1,37 @@
 package com.vantrel.qorvista.demo;
 
-import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
+import java.io.IOException;
+import java.nio.file.Path;
+import java.util.ArrayList;
+import java.util.List;
 
-import java.nio.charset.StandardCharsets;
-
-/** Loads the library, initialises it, and opens and closes a decoder of every codec. */
+/** The demo: a sample stream of each codec made with ffmpeg, each decoded by the tool into one directory. */
 public final class TavimbraDemo {
     private TavimbraDemo() {
     }
 
-    public static void main(String[] args) {
-        Tavimbra.setLineSink((message, level) -> System.out.println("[" + level + "] " + message));
-        Tavimbra.initClass();
-        String[][] codecs = {
-            {"H.264", Tavimbra.CODEC_H264, "video"}, {"MPEG-4", Tavimbra.CODEC_MPEG4, "video"},
-            {"MPEG-2", Tavimbra.CODEC_MPEG2, "video"}, {"AAC", Tavimbra.CODEC_AAC, "audio"},
-            {"MPEG audio", Tavimbra.CODEC_MPEG_AUDIO, "audio"}, {"AC-3", Tavimbra.CODEC_AC3, "audio"}};
-        int instance = 1;
-        for (String[] codec : codecs) {
-            byte[] id = codec[1].getBytes(StandardCharsets.US_ASCII);
-            boolean video = codec[2].equals("video");
-            long handle = video ? Tavimbra.openVideoDecoder(id, instance) : Tavimbra.openAudioDecoder(id, instance);
-            System.out.println(codec[0] + ": " + (handle != 0 ? "decoder opened" : "not available"));
-            if (handle != 0) {
-                boolean closed = video ? Tavimbra.closeVideoDecoder(handle, instance)
-                        : Tavimbra.closeAudioDecoder(handle, instance);
-                System.out.println(codec[0] + ": closed " + closed);
+    public static void main(String[] args) throws IOException, InterruptedException {
+        Path dir = Path.of(args.length > 0 ? args[0] : "out/demo").toAbsolutePath().normalize();
+        System.out.println("Making sample streams with ffmpeg in " + dir);
+        int failed = 0;
+        for (Samples.Sample sample : Samples.make(dir)) {
+            List<String> args1 = new ArrayList<>(List.of("-o", dir.toString()));
+            if (sample.codec().video) {
+                args1.addAll(List.of("-p", "1,last", "--sheet", "12"));
             }
-            instance++;
+            args1.addAll(sample.toolArgs());
+            args1.add(sample.file().toString());
+            System.out.println();
+            System.out.println("== " + sample.codec().title + ": tavimbra-decode " + String.join(" ", args1));
+            if (DecodeTool.run(args1.toArray(new String[0]), System.out, System.err) != 0) {
+                failed++;
+            }
+        }
+        System.out.println();
+        System.out.println("Pictures (PNG, contact sheets *-sheet.png) and sounds (WAV) are in " + dir);
+        if (failed > 0) {
+            System.err.println(failed + " of the samples failed to decode");
+            System.exit(1);
         }
     }
 }
