@@ -49,13 +49,13 @@ final class VideoDecode {
             results.add(result, System.nanoTime() - start);
             if (result == 1) {
                 fetch();
+                // Each H.264 fill takes one picture from a pool of four: empty it before the next call.
+                while (codec == Codec.H264 && fetch()) {
+                    continue;
+                }
             }
             fed += unit.length;
             progress.update(fed, pictures);
-        }
-        // The H.264 pool may still hold ready pictures after the last call; each fill takes one.
-        while (codec == Codec.H264 && fetch()) {
-            continue;
         }
         progress.finish();
         if (pictures == 0) {
