@@ -1,6 +1,7 @@
 package com.vantrel.qorvista.demo;
 
-import com.vantrel.qorvista.demo.streams.AudioFrames;
+import com.vantrel.qorvista.demo.streams.AudioFrameSplitter;
+import com.vantrel.qorvista.demo.streams.AudioFrameSplitter.Framing;
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
 
 import java.io.IOException;
@@ -19,7 +20,7 @@ final class AudioDecode {
     private final long handle;
     private final Path wavPath;
     private final Results results = new Results();
-    private AudioFrames.Header first;
+    private AudioFrameSplitter.Header first;
     private int sampleRate;
     private int channels;
     private int frames;
@@ -31,14 +32,13 @@ final class AudioDecode {
         this.wavPath = wavPath;
     }
 
-    static AudioFrames.Kind framing(Codec codec) {
-        return codec == Codec.AAC ? AudioFrames.Kind.ADTS : codec == Codec.AC3 ? AudioFrames.Kind.AC3
-                : AudioFrames.Kind.MPEG;
+    static Framing framing(Codec codec) {
+        return codec == Codec.AAC ? Framing.ADTS : codec == Codec.AC3 ? Framing.AC3 : Framing.MPEG;
     }
 
     List<String> run(byte[] stream, PrintStream err) throws ToolException, IOException {
-        AudioFrames.Kind kind = framing(codec);
-        List<byte[]> input = AudioFrames.split(stream, kind);
+        Framing framing = framing(codec);
+        List<byte[]> input = AudioFrameSplitter.split(stream, framing);
         if (input.isEmpty()) {
             throw new ToolException(ToolException.FAILED, "nothing decodable in " + options.input + ": no "
                     + codec.title + " frame");
@@ -55,7 +55,7 @@ final class AudioDecode {
                 int n = result == 1 ? Tavimbra.fillAudioBuffer(handle, pcm, pcm.length) : 0;
                 if (n > 0) {
                     if (wav == null) {
-                        wav = openWav(AudioFrames.header(frame, 0, kind), n);
+                        wav = openWav(AudioFrameSplitter.header(frame, 0, framing), n);
                     }
                     wav.write(pcm, n);
                     frames++;
@@ -77,7 +77,7 @@ final class AudioDecode {
     }
 
     // The WAV format from the first decoded frame's header and the size of its PCM.
-    private WavWriter openWav(AudioFrames.Header header, int pcmBytes) throws IOException, ToolException {
+    private WavWriter openWav(AudioFrameSplitter.Header header, int pcmBytes) throws IOException, ToolException {
         first = header;
         // AC-3 comes out mixed down to two channels; the others keep the stream's.
         channels = codec == Codec.AC3 ? 2 : header.channels();

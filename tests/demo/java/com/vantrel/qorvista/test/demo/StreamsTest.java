@@ -5,7 +5,8 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.vantrel.qorvista.demo.Codec;
-import com.vantrel.qorvista.demo.streams.AudioFrames;
+import com.vantrel.qorvista.demo.streams.AudioFrameSplitter;
+import com.vantrel.qorvista.demo.streams.AudioFrameSplitter.Framing;
 import com.vantrel.qorvista.demo.streams.H264Chunker;
 
 import java.io.ByteArrayOutputStream;
@@ -55,10 +56,9 @@ class StreamsTest {
     @ParameterizedTest
     @EnumSource(names = {"AAC", "AC3", "MPEG_AUDIO"})
     void framesAreFoundAcrossJunkAndATruncatedEnd(Codec codec) {
-        AudioFrames.Kind kind = codec == Codec.AAC ? AudioFrames.Kind.ADTS
-                : codec == Codec.AC3 ? AudioFrames.Kind.AC3 : AudioFrames.Kind.MPEG;
+        Framing kind = codec == Codec.AAC ? Framing.ADTS : codec == Codec.AC3 ? Framing.AC3 : Framing.MPEG;
         byte[] sample = Tool.bytes(Tool.sample(codec).file());
-        List<byte[]> frames = AudioFrames.split(sample, kind);
+        List<byte[]> frames = AudioFrameSplitter.split(sample, kind);
         assertTrue(frames.size() > 100, frames.size() + " frames");
         byte[] junk = new byte[37];
         Arrays.fill(junk, (byte) 0x55);
@@ -71,7 +71,7 @@ class StreamsTest {
             }
         }
         stream.writeBytes(Arrays.copyOf(frames.get(10), frames.get(10).length / 2));
-        List<byte[]> found = AudioFrames.split(stream.toByteArray(), kind);
+        List<byte[]> found = AudioFrameSplitter.split(stream.toByteArray(), kind);
         assertEquals(10, found.size());
         for (int i = 0; i < 10; i++) {
             assertArrayEquals(frames.get(i), found.get(i), "frame " + i);
@@ -81,17 +81,17 @@ class StreamsTest {
     @Test
     void headersGiveLengthRateAndChannels() {
         // ADTS: 48 kHz (index 3), 2 channels, 371 bytes; AC-3: 48 kHz, 448 kbit/s, 3/2 with LFE; layer III 128 kbit/s.
-        assertEquals(new AudioFrames.Header(371, 48000, 2, 1024),
-                AudioFrames.header(hex("FFF1 4C 80 2E 7F FC"), 0, AudioFrames.Kind.ADTS));
-        assertEquals(new AudioFrames.Header(1792, 48000, 6, 1536),
-                AudioFrames.header(hex("0B77 0000 1E 40 F3 40"), 0, AudioFrames.Kind.AC3));
-        assertEquals(new AudioFrames.Header(418, 44100, 2, 1152),
-                AudioFrames.header(hex("FFFB 92 00"), 0, AudioFrames.Kind.MPEG));
-        assertEquals(new AudioFrames.Header(417, 44100, 1, 1152),
-                AudioFrames.header(hex("FFFB 90 C0"), 0, AudioFrames.Kind.MPEG));
+        assertEquals(new AudioFrameSplitter.Header(371, 48000, 2, 1024),
+                AudioFrameSplitter.header(hex("FFF1 4C 80 2E 7F FC"), 0, Framing.ADTS));
+        assertEquals(new AudioFrameSplitter.Header(1792, 48000, 6, 1536),
+                AudioFrameSplitter.header(hex("0B77 0000 1E 40 F3 40"), 0, Framing.AC3));
+        assertEquals(new AudioFrameSplitter.Header(418, 44100, 2, 1152),
+                AudioFrameSplitter.header(hex("FFFB 92 00"), 0, Framing.MPEG));
+        assertEquals(new AudioFrameSplitter.Header(417, 44100, 1, 1152),
+                AudioFrameSplitter.header(hex("FFFB 90 C0"), 0, Framing.MPEG));
         // MPEG-2 low sampling rates, free format and the reserved rate are not frames here.
         for (String h : new String[] {"FFF3 92 00", "FFFB 02 00", "FFFB 9C 00"}) {
-            assertEquals(null, AudioFrames.header(hex(h), 0, AudioFrames.Kind.MPEG), h);
+            assertEquals(null, AudioFrameSplitter.header(hex(h), 0, Framing.MPEG), h);
         }
     }
 
