@@ -26,9 +26,7 @@ encode part_a 1280x720 6 testsrc2 "keyint=50"
 encode part_b 640x360 10 testsrc2 "keyint=5:min-keyint=5:scenecut=0"
 cat part_a.h264 part_b.h264 > change.h264
 
-for name in p1080 p720 tff sar slices; do
+for name in p1080 p720 slices; do
     ff -i "$name.h264" -f rawvideo -pix_fmt yuv420p "$name.yuv"
-    ff -i "$name.h264" -f rawvideo -pix_fmt bgr0 "$name.bgr0"
 done
-ff -i tff.h264 -vf pp=lb -f rawvideo -pix_fmt yuv420p tff_blend.yuv
 touch done

@@ -1,0 +1,207 @@
+package com.vantrel.qorvista.test.h264;
+
+import static org.junit.jupiter.api.Assertions.assertArrayEquals;
+import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertTrue;
+
+import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
+import com.vantrel.qorvista.test.TraceRecorder;
+
+import java.nio.file.Files;
+import java.util.Arrays;
+import java.util.List;
+import java.util.stream.Stream;
+
+import org.junit.jupiter.api.BeforeAll;
+import org.junit.jupiter.api.Test;
+import org.junit.jupiter.params.ParameterizedTest;
+import org.junit.jupiter.params.provider.Arguments;
+import org.junit.jupiter.params.provider.MethodSource;
+import org.junit.jupiter.params.provider.ValueSource;
+
+class H264NativesTest {
+    // The last unit is never decoded, so the last two access units never complete; add the output delay.
+    private static final int MOST_MISSING = 5;
+    private static final int SENTINEL = 0x7F7F7F7F;
+
+    @BeforeAll
+    static void load() {
+        TraceRecorder.install();
+        Tavimbra.initClass();
+    }
+
+    static Stream<Arguments> streams() {
+        return Stream.of(Arguments.of("p1080.h264", null), Arguments.of("p720.h264", null),
+                Arguments.of("sar.h264", null), Arguments.of("slices.h264", null),
+                // Blended fields: against libpostproc's linear blend, which rounds on its own.
+                Arguments.of("tff.h264", "pp=lb"));
+    }
+
+    /** Our pictures against ffmpeg's, in order; YUV exactly unless the fields are blended. */
+    private static void assertMatches(List<byte[]> pictures, byte[] reference, boolean rgb, boolean exact, String what) {
+        assertTrue(!pictures.isEmpty(), what);
+        int size = pictures.get(0).length;
+        assertEquals(0, reference.length % size, what);
+        int total = reference.length / size;
+        assertTrue(pictures.size() <= total && pictures.size() + MOST_MISSING >= total,
+                what + ": " + pictures.size() + " of " + total);
+        for (int i = 0; i < pictures.size(); i++) {
+            if (exact) {
+                assertArrayEquals(Arrays.copyOfRange(reference, i * size, (i + 1) * size), pictures.get(i),
+                        what + " picture " + i);
+            } else {
+                double psnr = H264Media.psnr(pictures.get(i), 0, reference, i * size, size, rgb ? 4 : 1);
+                assertTrue(psnr >= 45, what + " picture " + i + ": " + psnr);
+            }
+        }
+    }
+
+    @ParameterizedTest
+    @MethodSource("streams")
+    void everyPictureMatchesFfmpegsDecodeInBothFormats(String name, String filter) {
+        List<byte[]> units = H264Media.units(H264Media.stream(name));
+        for (int format : new int[] {Tavimbra.FORMAT_RGB32, Tavimbra.FORMAT_YUV420}) {
+            boolean rgb = format == Tavimbra.FORMAT_RGB32;
+            try (H264Session session = new H264Session()) {
+                List<byte[]> pictures = session.decodeAll(units, format, 0, 0);
+                assertEquals(List.of(), session.unusual);
+                byte[] reference = H264Media.reference(H264Media.stream(name), filter, rgb ? "bgr0" : "yuv420p");
+                assertMatches(pictures, reference, rgb, !rgb && filter == null, name + (rgb ? " RGB32" : " YUV420"));
+            }
+        }
+    }
+
+    @ParameterizedTest
+    @ValueSource(strings = {"BA1_Sony_D.jsv", "BAMQ1_JVC_C.264", "CI_MW_D.264", "CVFC1_Sony_C.jsv", "MIDR_MW_D.264",
+            "NRF_MW_E.264", "SVA_BA2_D.264", "SVA_NL2_E.264"})
+    void conformanceStreamsMatchTheReferenceDecoder(String name) throws Exception {
+        // ffmpeg's decode, cropping exactly, is the reference decoder's output: then ours must equal it.
+        byte[] full = H264Media.reference(H264Media.conformance(name), null, "yuv420p", "-flags", "unaligned");
+        String expected = Files.readAllLines(H264Media.conformance("reference-yuv420p.md5")).stream()
+                .filter(l -> l.endsWith(" " + name)).map(l -> l.split("\\s+")[0]).findFirst().orElseThrow();
+        assertEquals(expected, H264Media.md5(full), name);
+        try (H264Session session = new H264Session()) {
+            List<byte[]> pictures = session.decodeAll(H264Media.units(H264Media.conformance(name)),
+                    Tavimbra.FORMAT_YUV420, 0, 0);
+            assertEquals(List.of(), session.unusual);
+            assertMatches(pictures, full, false, true, name);
+            if (name.startsWith("CVFC1")) {
+                assertEquals(300, Tavimbra.getEncodedVideoWidth(session.handle));
+                assertEquals(168, Tavimbra.getEncodedVideoHeight(session.handle));
+            }
+        }
+    }
+
+    /** Decodes until a picture comes and fills it into a display-sized int array preset with SENTINEL. */
+    private static int[] firstFilled(H264Session session, List<byte[]> units, int width, int height, int[] count) {
+        for (byte[] unit : units) {
+            if (session.decode(unit, Tavimbra.FORMAT_RGB32, width, height) == 1) {
+                int[] picture = new int[session.width() * session.height()];
+                Arrays.fill(picture, SENTINEL);
+                count[0] = Tavimbra.fillVideoBuffer(session.handle, picture, picture.length);
+                return picture;
+            }
+        }
+        throw new AssertionError("no picture");
+    }
+
+    /** The first picture of ffmpeg's decode scaled as ours, as ints 0x00RRGGBB. */
+    private static int[] scaledReference(String name, int width, int height) {
+        byte[] bgr0 = H264Media.reference(H264Media.stream(name), "scale=" + width + ":" + height + ":flags=neighbor",
+                "bgr0");
+        int[] out = new int[width * height];
+        for (int i = 0; i < out.length; i++) {
+            out[i] = (bgr0[4 * i] & 0xFF) | (bgr0[4 * i + 1] & 0xFF) << 8 | (bgr0[4 * i + 2] & 0xFF) << 16;
+        }
+        return out;
+    }
+
+    private static double psnrInts(int[] a, int[] b) {
+        double sum = 0;
+        for (int i = 0; i < a.length; i++) {
+            for (int shift = 0; shift < 24; shift += 8) {
+                int d = (a[i] >> shift & 0xFF) - (b[i] >> shift & 0xFF);
+                sum += d * d;
+            }
+        }
+        return sum == 0 ? Double.POSITIVE_INFINITY : 10 * Math.log10(255.0 * 255.0 * 3 * a.length / sum);
+    }
+
+    @Test
+    void fourByThreeIntoSixteenByNineGetsBlackColumns() {
+        try (H264Session session = new H264Session()) {
+            int[] count = new int[1];
+            int[] shown = firstFilled(session, H264Media.units(H264Media.stream("slices.h264")), 480, 270, count);
+            assertEquals(480, session.width());
+            assertEquals(270, session.height());
+            assertEquals(360 * 268, count[0]);
+            int[] picture = new int[360 * 268];
+            for (int y = 0; y < 270; y++) {
+                for (int x = 0; x < 480; x++) {
+                    int v = shown[y * 480 + x];
+                    if (x < 60 || x >= 420) {
+                        assertEquals(0, v, "bar at " + x + "," + y);
+                    } else if (y >= 268) {
+                        assertEquals(SENTINEL, v, "untouched at " + x + "," + y);
+                    } else {
+                        picture[y * 360 + x - 60] = v;
+                    }
+                }
+            }
+            int[] reference = Arrays.copyOf(scaledReference("slices.h264", 360, 268), 360 * 268);
+            assertTrue(psnrInts(picture, reference) >= 45, "picture: " + psnrInts(picture, reference));
+        }
+    }
+
+    @Test
+    void sixteenByNineIntoFiveByFourGetsBlackRows() {
+        try (H264Session session = new H264Session()) {
+            int[] count = new int[1];
+            int[] shown = firstFilled(session, H264Media.units(H264Media.stream("p720.h264")), 720, 576, count);
+            assertEquals(720, session.width());
+            assertEquals(576, session.height());
+            assertEquals(720 * 404, count[0]);
+            for (int i = 0; i < 86 * 720; i++) {
+                assertEquals(0, shown[i], "top bar at " + i);
+                assertEquals(0, shown[(86 + 404) * 720 + i], "bottom bar at " + i);
+            }
+            int[] picture = Arrays.copyOfRange(shown, 86 * 720, (86 + 404) * 720);
+            int[] reference = Arrays.copyOf(scaledReference("p720.h264", 720, 404), 720 * 404);
+            assertTrue(psnrInts(picture, reference) >= 45, "picture: " + psnrInts(picture, reference));
+        }
+    }
+
+    @Test
+    void aNewPictureSizeIsAnInvalidStreamOnceThenDecodingGoesOnAtTheNewSize() {
+        try (H264Session session = new H264Session()) {
+            List<byte[]> units = H264Media.units(H264Media.stream("change.h264"));
+            int invalid = 0;
+            int afterChange = 0;
+            for (byte[] unit : units) {
+                int result = session.decode(unit, Tavimbra.FORMAT_YUV420, 0, 0);
+                if (result == -1) {
+                    invalid++;
+                } else if (result == 1) {
+                    byte[] picture = session.fillBytes();
+                    assertEquals(invalid == 0 ? 1280 * 720 * 3 / 2 : 640 * 360 * 3 / 2, picture.length);
+                    afterChange += invalid;
+                }
+            }
+            assertEquals(1, invalid);
+            assertTrue(afterChange > 0);
+            assertEquals(640, Tavimbra.getEncodedVideoWidth(session.handle));
+            assertEquals(360, Tavimbra.getEncodedVideoHeight(session.handle));
+        }
+    }
+
+    @Test
+    void interlacedStreamReportsItsFieldOrder() {
+        for (String name : new String[] {"tff.h264", "bff.h264", "p720.h264"}) {
+            try (H264Session session = new H264Session()) {
+                session.decodeAll(H264Media.units(H264Media.stream(name)), Tavimbra.FORMAT_YUV420, 0, 0);
+                int expected = name.startsWith("tff") ? 2 : name.startsWith("bff") ? 3 : 0;
+                assertEquals(expected, Tavimbra.getEncodedVideoInterlacingType(session.handle), name);
+            }
+        }
+    }
+}
