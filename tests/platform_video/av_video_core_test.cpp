@@ -8,12 +8,13 @@ extern "C" {
 }
 
 #include "umc_av_video_core.h"
+#include "video_media.h"
 
 using namespace UMC;
 
 namespace {
 
-typedef std::vector<Ipp8u> Packet;
+using qvtest::Packet;
 
 // Luma level of picture i: the pictures differ enough to tell them apart after coding.
 int levelOf(int i) { return 30 + 12 * i; }
@@ -21,46 +22,15 @@ int levelOf(int i) { return 30 + 12 * i; }
 // MPEG-2 packets in decoding order, two B-pictures between references.
 std::vector<Packet> encodeMpeg2(int pictures)
 {
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG2VIDEO);
-    EXPECT_NE(nullptr, codec);
-    AVCodecContext* ctx = avcodec_alloc_context3(codec);
-    ctx->width = 64;
-    ctx->height = 48;
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
-    ctx->time_base = AVRational{1, 25};
-    ctx->gop_size = 12;
-    ctx->max_b_frames = 2;
-    ctx->bit_rate = 2000000;
-    EXPECT_EQ(0, avcodec_open2(ctx, codec, nullptr));
-    AVFrame* frame = av_frame_alloc();
-    frame->format = ctx->pix_fmt;
-    frame->width = ctx->width;
-    frame->height = ctx->height;
-    av_frame_get_buffer(frame, 0);
-    AVPacket* pkt = av_packet_alloc();
-    std::vector<Packet> packets;
-    auto drain = [&] {
-        while (avcodec_receive_packet(ctx, pkt) == 0) {
-            packets.emplace_back(pkt->data, pkt->data + pkt->size);
-            av_packet_unref(pkt);
-        }
-    };
-    for (int i = 0; i < pictures; ++i) {
-        av_frame_make_writable(frame);
+    qvtest::EncodeOptions options;
+    options.codecId = AV_CODEC_ID_MPEG2VIDEO;
+    options.pictures = pictures;
+    return qvtest::encodeVideo(options, [](AVFrame* frame, int i) {
         for (int p = 0; p < 3; ++p)
             for (int y = 0; y < (p ? 24 : 48); ++y)
                 for (int x = 0; x < (p ? 32 : 64); ++x)
                     frame->data[p][y * frame->linesize[p] + x] = p ? 128 : static_cast<Ipp8u>(levelOf(i) + (x % 8));
-        frame->pts = i;
-        avcodec_send_frame(ctx, frame);
-        drain();
-    }
-    avcodec_send_frame(ctx, nullptr);
-    drain();
-    av_packet_free(&pkt);
-    av_frame_free(&frame);
-    avcodec_free_context(&ctx);
-    return packets;
+    });
 }
 
 int meanLuma(const AVFrame* f)

@@ -1,0 +1,32 @@
+// Small coded streams made with libavcodec's own encoders, one packet per picture in decoding order.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+struct AVFrame;
+
+namespace qvtest {
+
+typedef std::vector<uint8_t> Packet;
+
+struct EncodeOptions {
+    int codecId = 0; // an AVCodecID
+    int width = 64;
+    int height = 48;
+    int pictures = 12;
+    int bFrames = 2;
+    int gop = 12;
+    int flags = 0; // AV_CODEC_FLAG_*
+};
+
+// Paints picture i (yuv420p) before it is coded.
+typedef std::function<void(AVFrame* frame, int i)> Painter;
+
+// A moving diagonal gradient.
+void paintGradient(AVFrame* frame, int i);
+
+std::vector<Packet> encodeVideo(const EncodeOptions& options, const Painter& paint = paintGradient);
+
+} // namespace qvtest
