@@ -19,33 +19,43 @@ namespace {
 
 const int ID = 7;
 
-// Encoded once per test program.
-struct Media {
-    qvaudio::MediaDir dir;
-    std::string aac, ac3Surround48, ac3Stereo44, ac3Mono32, mp3, mp2Mono, mp2Stereo;
+// Each file is encoded when a test first asks for it, once per test program.
+namespace media {
 
-    Media()
-    {
-        aac = dir.encode("stereo44.aac", 44100, 2, 3.0, "-c:a aac -b:a 128k -f adts");
-        ac3Surround48 = dir.encode("surround48.ac3", 48000, 6, 0.5, "-c:a ac3 -b:a 448k");
-        ac3Stereo44 = dir.encode("stereo44.ac3", 44100, 2, 0.5, "-c:a ac3 -b:a 192k");
-        ac3Mono32 = dir.encode("mono32.ac3", 32000, 1, 0.5, "-c:a ac3 -b:a 96k");
-        dir.wav("stereo44.wav", 44100, 2, 1.0);
-        dir.wav("mono44.wav", 44100, 1, 1.0);
-        dir.run("lame --quiet -t -b 128 -m j stereo44.wav l3.mp3");
-        dir.run("twolame --quiet -b 32 -m m mono44.wav mono.mp2");
-        dir.run("twolame --quiet -b 192 -m s stereo44.wav stereo.mp2");
-        mp3 = dir.path() + "/l3.mp3";
-        mp2Mono = dir.path() + "/mono.mp2";
-        mp2Stereo = dir.path() + "/stereo.mp2";
-    }
-};
-
-const Media& media()
+const qvaudio::MediaDir& dir()
 {
-    static const Media instance;
+    static const qvaudio::MediaDir instance;
     return instance;
 }
+
+// Runs in_command (which writes in_name) in the media directory once; the file's path.
+std::string made(const std::string& in_name, const std::string& in_command)
+{
+    dir().run("test -e " + in_name + " || " + in_command);
+    return dir().path() + "/" + in_name;
+}
+
+std::string aac() { return dir().encode("stereo44.aac", 44100, 2, 3.0, "-c:a aac -b:a 128k -f adts"); }
+std::string ac3Surround48() { return dir().encode("surround48.ac3", 48000, 6, 0.5, "-c:a ac3 -b:a 448k"); }
+std::string ac3Stereo44() { return dir().encode("stereo44.ac3", 44100, 2, 0.5, "-c:a ac3 -b:a 192k"); }
+std::string ac3Mono32() { return dir().encode("mono32.ac3", 32000, 1, 0.5, "-c:a ac3 -b:a 96k"); }
+std::string mp3()
+{
+    dir().wav("stereo44.wav", 44100, 2, 1.0);
+    return made("l3.mp3", "lame --quiet -t -b 128 -m j stereo44.wav l3.mp3");
+}
+std::string mp2Mono()
+{
+    dir().wav("mono44.wav", 44100, 1, 1.0);
+    return made("mono.mp2", "twolame --quiet -b 32 -m m mono44.wav mono.mp2");
+}
+std::string mp2Stereo()
+{
+    dir().wav("stereo44.wav", 44100, 2, 1.0);
+    return made("stereo.mp2", "twolame --quiet -b 192 -m s stereo44.wav stereo.mp2");
+}
+
+} // namespace media
 
 std::vector<Bytes> frames(const std::string& path, Framing framing)
 {
@@ -96,7 +106,7 @@ TEST(AudioDecoderAAC, FirstFrameInitialisesDecodesAndLogs)
     EXPECT_EQ(std::vector<std::string>{prefix("IppAudioDecoderAAC", "init") + "Codec ready"}, decoder.lines(1));
     EXPECT_EQ(nullptr, decoder.audio->getDecodeMemory());
 
-    const Bytes frame = frames(media().aac, Framing::ADTS)[0];
+    const Bytes frame = frames(media::aac(), Framing::ADTS)[0];
     ASSERT_EQ(UMC::UMC_OK, decoder.decode(frame));
     EXPECT_EQ(1024u * 2 * 2, decoder.audio->getDecodeMemorySize());
     EXPECT_NE(nullptr, decoder.audio->getDecodeMemory());
@@ -119,13 +129,13 @@ TEST(AudioDecoderAAC, EmptyFirstInputInitialisesButDecodesNothing)
     EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, decoder.decode(Bytes()));
     EXPECT_NE(nullptr, decoder.audio->getDecodeMemory()) << "running";
     EXPECT_EQ(0u, decoder.audio->getDecodeMemorySize());
-    EXPECT_EQ(UMC::UMC_OK, decoder.decode(frames(media().aac, Framing::ADTS)[0]));
+    EXPECT_EQ(UMC::UMC_OK, decoder.decode(frames(media::aac(), Framing::ADTS)[0]));
 }
 
 TEST(AudioDecoderAAC, FrameSplitOverTwoCallsIsNotJoined)
 {
     Decoder decoder(IppAudioDecoderAAC::create);
-    const Bytes frame = frames(media().aac, Framing::ADTS)[1];
+    const Bytes frame = frames(media::aac(), Framing::ADTS)[1];
     const size_t half = frame.size() / 2;
     EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, decoder.decode(Bytes(frame.begin(), frame.begin() + half)));
     EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, decoder.decode(Bytes(frame.begin() + half, frame.end())));
@@ -144,11 +154,11 @@ struct BoundaryCase {
 TEST(AudioDecoders, InputBufferBoundaries)
 {
     const BoundaryCase cases[] = {
-        {"IppAudioDecoderAAC", IppAudioDecoderAAC::create, [] { return media().aac; }, Framing::ADTS, 4096,
+        {"IppAudioDecoderAAC", IppAudioDecoderAAC::create, media::aac, Framing::ADTS, 4096,
          "AAC input data overflow: UMC_ERR_INVALID_STREAM"},
-        {"IppAudioDecoderAC3", IppAudioDecoderAC3::create, [] { return media().ac3Surround48; }, Framing::AC3, 32764,
+        {"IppAudioDecoderAC3", IppAudioDecoderAC3::create, media::ac3Surround48, Framing::AC3, 32764,
          nullptr},
-        {"IppAudioDecoderMPG", IppAudioDecoderMPG::create, [] { return media().mp2Stereo; }, Framing::MPEG, 32764,
+        {"IppAudioDecoderMPG", IppAudioDecoderMPG::create, media::mp2Stereo, Framing::MPEG, 32764,
          nullptr},
     };
     for (const BoundaryCase& c : cases) {
@@ -172,7 +182,7 @@ TEST(AudioDecoders, InputBufferBoundaries)
 TEST(AudioDecoderMPG, InputHoldsTheFrameAndItsHeaderAgain)
 {
     Decoder decoder(IppAudioDecoderMPG::create);
-    const Bytes largest = padded(frames(media().mp2Stereo, Framing::MPEG)[0], 32764);
+    const Bytes largest = padded(frames(media::mp2Stereo(), Framing::MPEG)[0], 32764);
     ASSERT_EQ(UMC::UMC_OK, decoder.decode(largest));
     const std::vector<std::string> debug = decoder.lines(1);
     ASSERT_GE(debug.size(), 3u);
@@ -208,7 +218,7 @@ void expectFirstFrameRejectedThenRetried(IppCodec::ptr (*in_create)(), const std
 
 TEST(AudioDecoderAC3, FirstFrameWithoutValidHeaderIsRejectedThenRetried)
 {
-    const Bytes valid = frames(media().ac3Stereo44, Framing::AC3)[0];
+    const Bytes valid = frames(media::ac3Stereo44(), Framing::AC3)[0];
     Bytes reservedRate(valid);
     reservedRate[4] |= 0xC0;
     Bytes swapped(valid);
@@ -225,7 +235,7 @@ TEST(AudioDecoderAC3, FirstFrameWithoutValidHeaderIsRejectedThenRetried)
 
 TEST(AudioDecoderMPG, FirstFrameWithoutValidHeaderIsRejectedThenRetried)
 {
-    const Bytes valid = frames(media().mp3, Framing::MPEG)[0];
+    const Bytes valid = frames(media::mp3(), Framing::MPEG)[0];
     Bytes lowSamplingFrequency(valid);
     lowSamplingFrequency[1] &= ~0x08;
     Bytes freeFormat(valid);
@@ -243,7 +253,7 @@ TEST(AudioDecoderMPG, FirstFrameWithoutValidHeaderIsRejectedThenRetried)
 
 TEST(AudioDecoderAC3, EveryChannelModeGivesExactly6144BytesPerFrame)
 {
-    for (const std::string& file : {media().ac3Surround48, media().ac3Stereo44, media().ac3Mono32}) {
+    for (const std::string& file : {media::ac3Surround48(), media::ac3Stereo44(), media::ac3Mono32()}) {
         SCOPED_TRACE(file);
         Decoder decoder(IppAudioDecoderAC3::create);
         for (const Bytes& frame : frames(file, Framing::AC3)) {
@@ -261,8 +271,8 @@ TEST(AudioDecoderMPG, TraceLineShowsEachFramesOwnHeader)
         const char* header;
         Ipp32u pcmBytes;
     } cases[] = {
-        {"layer III 128k joint stereo", media().mp3, "HDR SIZE(417), SAMPLES(1152), VALID = 1", 4608},
-        {"layer II 32k mono", media().mp2Mono, "HDR SIZE(104), SAMPLES(1152), VALID = 1", 2304},
+        {"layer III 128k joint stereo", media::mp3(), "HDR SIZE(417), SAMPLES(1152), VALID = 1", 4608},
+        {"layer II 32k mono", media::mp2Mono(), "HDR SIZE(104), SAMPLES(1152), VALID = 1", 2304},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +286,7 @@ TEST(AudioDecoderMPG, TraceLineShowsEachFramesOwnHeader)
 
     // Later headers are not refused: the trace shows what their parse had set.
     Decoder decoder(IppAudioDecoderMPG::create);
-    const std::vector<Bytes> all = frames(media().mp3, Framing::MPEG);
+    const std::vector<Bytes> all = frames(media::mp3(), Framing::MPEG);
     ASSERT_EQ(UMC::UMC_OK, decoder.decode(all[0]));
     struct Later {
         Ipp8u byte2;
@@ -296,8 +306,8 @@ TEST(AudioDecoderMPG, TraceLineShowsEachFramesOwnHeader)
 TEST(AudioDecoderMPG, TwoChannelFramesAfterAOneChannelFirstFrameDoNotFit)
 {
     Decoder decoder(IppAudioDecoderMPG::create);
-    const std::vector<Bytes> mono = frames(media().mp2Mono, Framing::MPEG);
-    const std::vector<Bytes> stereo = frames(media().mp2Stereo, Framing::MPEG);
+    const std::vector<Bytes> mono = frames(media::mp2Mono(), Framing::MPEG);
+    const std::vector<Bytes> stereo = frames(media::mp2Stereo(), Framing::MPEG);
     ASSERT_EQ(UMC::UMC_OK, decoder.decode(mono[0]));
     EXPECT_EQ(2304u, decoder.audio->getDecodeMemorySize());
     for (int i = 0; i < 3; ++i) {
@@ -319,7 +329,7 @@ long long frameTime(const std::string& in_line)
 TEST(AudioDecoders, AverageOfEachWindowOfHundredDecodedFrames)
 {
     Decoder decoder(IppAudioDecoderAAC::create);
-    const std::vector<Bytes> all = frames(media().aac, Framing::ADTS);
+    const std::vector<Bytes> all = frames(media::aac(), Framing::ADTS);
     ASSERT_GE(all.size(), 102u);
     long long sum = 0;
     for (int i = 0; i < 100; ++i) {
@@ -343,10 +353,10 @@ TEST(AudioDecoders, CorruptAndTruncatedFramesInMidStream)
         std::string file;
         Framing framing;
     } cases[] = {
-        {IppAudioDecoderAAC::create, media().aac, Framing::ADTS},
-        {IppAudioDecoderAC3::create, media().ac3Surround48, Framing::AC3},
-        {IppAudioDecoderMPG::create, media().mp3, Framing::MPEG},
-        {IppAudioDecoderMPG::create, media().mp2Stereo, Framing::MPEG},
+        {IppAudioDecoderAAC::create, media::aac(), Framing::ADTS},
+        {IppAudioDecoderAC3::create, media::ac3Surround48(), Framing::AC3},
+        {IppAudioDecoderMPG::create, media::mp3(), Framing::MPEG},
+        {IppAudioDecoderMPG::create, media::mp2Stereo(), Framing::MPEG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -371,6 +381,41 @@ TEST(AudioDecoders, CorruptAndTruncatedFramesInMidStream)
         }
         EXPECT_EQ(UMC::UMC_OK, decoder.decode(all[all.size() - 3]));
         EXPECT_EQ(UMC::UMC_OK, decoder.decode(all.back()));
+    }
+}
+
+TEST(AudioDecoders, EmptyInputOnARunningDecoderDecodesNothing)
+{
+    struct Case {
+        IppCodec::ptr (*create)();
+        std::string file;
+        Framing framing;
+    } cases[] = {
+        {IppAudioDecoderAAC::create, media::aac(), Framing::ADTS},
+        {IppAudioDecoderAC3::create, media::ac3Stereo44(), Framing::AC3},
+        {IppAudioDecoderMPG::create, media::mp2Stereo(), Framing::MPEG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Decoder decoder(c.create);
+        const std::vector<Bytes> all = frames(c.file, c.framing);
+        ASSERT_EQ(UMC::UMC_OK, decoder.decode(all[0]));
+        EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, decoder.decode(Bytes()));
+        EXPECT_EQ(0u, decoder.audio->getDecodeMemorySize());
+        EXPECT_NE(nullptr, decoder.audio->getDecodeMemory()) << "still running";
+        EXPECT_EQ(UMC::UMC_OK, decoder.decode(all[1]));
+    }
+}
+
+TEST(AudioDecoders, WithoutInitNothingIsDecodedAndNothingBreaks)
+{
+    for (IppCodec::ptr (*create)() : {IppAudioDecoderAAC::create, IppAudioDecoderAC3::create, IppAudioDecoderMPG::create}) {
+        IppCodec::ptr codec = create();
+        IppAudioDecoder* audio = dynamic_cast<IppAudioDecoder*>(codec.get());
+        Bytes frame = frames(media::mp2Stereo(), Framing::MPEG)[0];
+        EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, audio->decode(frame.data(), static_cast<Ipp32u>(frame.size())));
+        EXPECT_EQ(nullptr, audio->getDecodeMemory());
+        EXPECT_EQ(0u, audio->getDecodeMemorySize());
     }
 }
 
