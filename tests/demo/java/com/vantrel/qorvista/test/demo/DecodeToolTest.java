@@ -4,7 +4,6 @@ import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotNull;
 import static org.junit.jupiter.api.Assertions.assertTrue;
-import static org.junit.jupiter.api.Assumptions.assumeTrue;
 
 import com.vantrel.qorvista.demo.Codec;
 import com.vantrel.qorvista.demo.DecodeTool;
@@ -57,13 +56,6 @@ class DecodeToolTest {
             new Video(Codec.MPEG4, 480, 360, 480, 360, 352, 288, 0, Samples.PICTURES, Samples.PICTURES, RED, CYAN));
     }
 
-    // Until the H.264 decoder is on main.
-    static void assumeDecoder(Codec codec) {
-        long handle = Tavimbra.openVideoDecoder(codec.id(), 77);
-        assumeTrue(handle != 0, "no " + codec.title + " decoder in the library yet");
-        Tavimbra.closeVideoDecoder(handle, 77);
-    }
-
     static Tool.Run decodeSample(Codec codec, String outName, String... extra) {
         Samples.Sample sample = Tool.sample(codec);
         List<String> args = new ArrayList<>(List.of("-o", Tool.dir().resolve(outName).toString()));
@@ -76,7 +68,6 @@ class DecodeToolTest {
     @ParameterizedTest
     @MethodSource("videos")
     void videoSampleGivesPicturesWithTheirBars(Video v) throws IOException {
-        assumeDecoder(v.codec());
         Tool.Run run = decodeSample(v.codec(), "video-" + v.codec(), "-p", "1,last", "--sheet", "6");
         assertEquals(0, run.status(), run.err());
         assertEquals("", run.err());
@@ -133,7 +124,6 @@ class DecodeToolTest {
 
     @Test
     void h264PicturesDoNotDependOnTheChunkSize() throws IOException {
-        assumeDecoder(Codec.H264);
         Tool.Run small = decodeSample(Codec.H264, "chunk188", "--chunk", "188", "-p", "60");
         Tool.Run usual = decodeSample(Codec.H264, "chunk-default", "-p", "60");
         assertEquals(0, small.status(), small.err());
