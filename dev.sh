@@ -77,9 +77,11 @@ test_all() {
 }
 
 demo() {
+  # File arguments are relative to where dev.sh was started (the cd above left it in OLDPWD).
+  local caller=${OLDPWD:-$ROOT}
   deps
   build
-  "$ROOT/java/demo.sh" "$@"
+  (cd "$caller" && "$ROOT/java/demo.sh" "$@")
 }
 
 case "${1:-}" in
