@@ -270,3 +270,43 @@ TEST_F(StateMachine, YuvPicturesEqualFfmpegsOwnDecode)
             EXPECT_TRUE(std::equal(pictures[i].begin(), pictures[i].end(), reference.begin() + i * size)) << i;
     }
 }
+
+TEST_F(StateMachine, AStreamWeCannotHandleFailsAtInitialisation)
+{
+    std::vector<UMC::Status> results;
+    for (const Bytes& u : readUnits(mediaPath("c422.h264")))
+        results.push_back(decode(u));
+    EXPECT_NE(results.end(), std::find(results.begin(), results.end(), UMC::UMC_ERR_NOT_INITIALIZED));
+    EXPECT_EQ(IDLE, Peer::state(*decoder));
+    EXPECT_EQ(nullptr, decoder->getDecodeMemory());
+    EXPECT_EQ((std::vector<std::string>{"IppVideoDecoderH264::decode[3] -> Failed init decoder"}),
+              jvm.textsAt(Vantrel::LOG_ERROR));
+}
+
+TEST_F(StateMachine, DamagedStreamsEndAsStatusesNeverAsCrashes)
+{
+    const std::vector<Bytes> units = readUnits(mediaPath("p720.h264"));
+    const Bytes garbage = {0x00, 0x00, 0x00, 0x01, 0x65, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x03};
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int variant = 0; variant < 6; ++variant) {
+        SCOPED_TRACE(variant);
+        IppVideoDecoderH264::ptr d = Peer::make(Vantrel::JNILogger::create(jvm.vm()), 1);
+        for (size_t i = 0; i < units.size(); ++i) {
+            Bytes u = units[i];
+            switch (variant) {
+            case 0: u.resize(4 + next() % (u.size() - 3)); break;         // truncated units
+            case 1: u[4 + next() % (u.size() - 4)] ^= 1u << (next() % 8); break; // flipped bits
+            case 2: if (i % 2) u = garbage; break;                          // garbage between start codes
+            case 3: for (size_t k = 5; k < u.size() && k < 12; ++k) u[k] = static_cast<uint8_t>(next()); break;
+            case 4: u.insert(u.end(), 4000, 0xFF); break;                   // units with junk behind them
+            case 5: if (i == 3) u.insert(u.end(), 1100000, 0x5A); break;    // longer than the pending buffer
+            }
+            const UMC::Status s = d->decode(u.data(), static_cast<Ipp32u>(u.size()), UMC::RGB32, 320, 180);
+            EXPECT_TRUE(s == UMC::UMC_OK || s == UMC::UMC_ERR_NOT_ENOUGH_DATA || s == UMC::UMC_ERR_NOT_INITIALIZED ||
+                        s == UMC::UMC_ERR_INVALID_STREAM)
+                << s;
+            d->flushLastDecodeMemory();
+        }
+    }
+}
