@@ -310,3 +310,33 @@ TEST_F(StateMachine, DamagedStreamsEndAsStatusesNeverAsCrashes)
         }
     }
 }
+
+TEST_F(StateMachine, EveryUnitWithAPictureWaitingCountsAndTheWindowRestartsAtAHundred)
+{
+    const std::vector<Bytes> units = readUnits(mediaPath("p720.h264"));
+    size_t next = 0;
+    while (next < units.size() && Peer::readyPictures(*decoder) == 0)
+        decode(units[next++]);
+    ASSERT_EQ(RUNNING, Peer::state(*decoder));
+    const std::string oldest = std::to_string(decoder->getDecodeMemorySize());
+    EXPECT_EQ(0u, decoder->getDecodeTimeAvgInMicroSec());
+
+    // Filler units complete no access unit; the picture that waits makes each of them report it.
+    const Bytes filler = {0, 0, 0, 1, 0x0C, 0xFF, 0xFF, 0x80};
+    decode(filler);
+    const std::string ready = std::to_string(Peer::readyPictures(*decoder));
+    jvm.clearLines();
+    const Ipp32u start = Peer::framesProcessed(*decoder);
+    for (Ipp32u k = start; k < 100 + 3; ++k)
+        EXPECT_EQ(UMC::UMC_OK, decode(filler));
+    const std::vector<std::string> lines = debugLinesWith("FRAME(");
+    ASSERT_EQ(103u - start, lines.size());
+    const std::string prefix = "IppVideoDecoderH264::decode[3] -> FRAME(";
+    const std::string suffix = "), DECODED SIZE(" + oldest + "), USED SIZE = " + ready;
+    EXPECT_EQ(prefix + std::to_string(start) + suffix, lines.front());
+    EXPECT_EQ(prefix + "99" + suffix, lines[99 - start]);
+    EXPECT_EQ(prefix + "0" + suffix, lines[100 - start]);
+    EXPECT_EQ(prefix + "2" + suffix, lines.back());
+    // The window of 100 closed with the decode time of the pictures so far.
+    EXPECT_GT(decoder->getDecodeTimeAvgInMicroSec(), 0u);
+}
