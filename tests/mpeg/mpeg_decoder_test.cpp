@@ -129,6 +129,20 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{&MPEG4, UMC::RGB32, 0, 0, 96, 64}, PathCase{&MPEG4, UMC::YUV420, 0, 0, 96, 64},
                       PathCase{&MPEG4, UMC::RGB32, 480, 270, 360, 268}, PathCase{&MPEG4, UMC::YUV420, 33, 17, 32, 16}));
 
+// Negative Java targets arrive as huge sizes: the picture then gets no buffer and nothing is written.
+TEST(PicturePathLimits, TargetsNoPictureCanTakeGiveNoPicture)
+{
+    for (const Codec* codec : {&MPEG2, &MPEG4}) {
+        Decoder decoder(*codec);
+        const std::vector<Packet>& stream = units(*codec);
+        EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, decoder.decode(stream[0], UMC::RGB32, 0xFFFFFFFFu, 0xFFFFFFFFu));
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, decoder.decode(stream[i]));
+        EXPECT_EQ(nullptr, decoder.video->getDecodeMemory());
+        EXPECT_EQ(0u, decoder.video->getDecodeMemorySize());
+    }
+}
+
 class Overflow : public ::testing::TestWithParam<const Codec*> {};
 
 TEST_P(Overflow, FullBufferAcceptedOneByteMoreRefused)
