@@ -11,8 +11,13 @@ set(QV_JUNIT_COMPILE_JARS
   ${QV_JAVA_DIR}/opentest4j.jar
   ${QV_JAVA_DIR}/junit-platform-commons.jar)
 
-# Independent reference streams kept beside the repository.
-set(QV_TESTDATA_DIR ${PROJECT_SOURCE_DIR}/../shared/testdata CACHE PATH "Reference streams with expected output")
+# Independent reference streams kept beside the checkout (a worktree's parent differs: look further).
+find_path(QV_TESTDATA_DIR NAMES h264-conformance/reference-yuv420p.md5
+  PATHS ${PROJECT_SOURCE_DIR}/../shared/testdata /work/shared/testdata
+  NO_DEFAULT_PATH DOC "Reference streams with expected output")
+if(NOT QV_TESTDATA_DIR)
+  message(FATAL_ERROR "Reference streams not found: set -DQV_TESTDATA_DIR=<dir holding h264-conformance and mpeg-audio>")
+endif()
 
 set(CMAKE_JAVA_COMPILE_FLAGS -Xlint:all -Xlint:-processing -Werror)
 
