@@ -14,11 +14,13 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
+import java.util.Comparator;
 import java.util.EnumMap;
 import java.util.List;
 import java.util.Map;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
+import java.util.stream.Stream;
 
 /** The samples, made once per JVM, and runs of the tool in this JVM with its output captured. */
 final class Tool {
@@ -54,11 +56,21 @@ final class Tool {
             try {
                 Path parent = Files.createDirectories(Path.of(System.getProperty("qv.workdir", "/tmp")));
                 dir = Files.createTempDirectory(parent, "demo");
+                Path made = dir;
+                Runtime.getRuntime().addShutdownHook(new Thread(() -> deleteTree(made)));
             } catch (IOException e) {
                 throw new UncheckedIOException(e);
             }
         }
         return dir;
+    }
+
+    private static void deleteTree(Path root) {
+        try (Stream<Path> paths = Files.walk(root)) {
+            paths.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+        } catch (IOException e) {
+            // Left in the build tree; the next run makes a directory of its own.
+        }
     }
 
     static synchronized Samples.Sample sample(Codec codec) {
