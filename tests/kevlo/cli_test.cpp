@@ -5,6 +5,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -243,24 +244,25 @@ void expectRuns(const std::vector<Case>& cases)
 TEST(KevloProgram, IsStaticWithoutDynamicSection)
 {
     const std::string image = contentOf(kProgram);
-    ASSERT_GE(image.size(), sizeof(Elf64_Ehdr));
-    Elf64_Ehdr header;
+    ASSERT_GE(image.size(), sizeof(ElfW(Ehdr)));
+    ElfW(Ehdr) header;
     std::memcpy(&header, image.data(), sizeof header);
     ASSERT_EQ(std::memcmp(header.e_ident, ELFMAG, SELFMAG), 0);
-    ASSERT_EQ(header.e_ident[EI_CLASS], ELFCLASS64);
+    // The program is built for the same target as this test (x86_64 or i386).
+    ASSERT_EQ(header.e_ident[EI_CLASS], sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32);
     EXPECT_EQ(header.e_type, ET_EXEC);
-    ASSERT_LE(header.e_phoff + header.e_phnum * sizeof(Elf64_Phdr), image.size());
+    ASSERT_LE(header.e_phoff + header.e_phnum * sizeof(ElfW(Phdr)), image.size());
     for (int i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment;
+        ElfW(Phdr) segment;
         std::memcpy(&segment, image.data() + header.e_phoff + i * sizeof segment, sizeof segment);
-        EXPECT_NE(segment.p_type, static_cast<Elf64_Word>(PT_DYNAMIC)) << "segment " << i;
-        EXPECT_NE(segment.p_type, static_cast<Elf64_Word>(PT_INTERP)) << "segment " << i;
+        EXPECT_NE(segment.p_type, static_cast<ElfW(Word)>(PT_DYNAMIC)) << "segment " << i;
+        EXPECT_NE(segment.p_type, static_cast<ElfW(Word)>(PT_INTERP)) << "segment " << i;
     }
-    ASSERT_LE(header.e_shoff + header.e_shnum * sizeof(Elf64_Shdr), image.size());
+    ASSERT_LE(header.e_shoff + header.e_shnum * sizeof(ElfW(Shdr)), image.size());
     for (int i = 0; i < header.e_shnum; ++i) {
-        Elf64_Shdr section;
+        ElfW(Shdr) section;
         std::memcpy(&section, image.data() + header.e_shoff + i * sizeof section, sizeof section);
-        EXPECT_NE(section.sh_type, static_cast<Elf64_Word>(SHT_DYNAMIC)) << "section " << i;
+        EXPECT_NE(section.sh_type, static_cast<ElfW(Word)>(SHT_DYNAMIC)) << "section " << i;
     }
 }
 

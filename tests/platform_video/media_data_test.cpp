@@ -54,7 +54,7 @@ TEST(MediaData, BorrowedBufferIsUsedInPlace)
 TEST(MediaData, AbsurdAllocationFailsCleanly)
 {
     MediaData data;
-    EXPECT_NE(UMC_OK, data.Alloc(size_t(1) << 40));
+    EXPECT_NE(UMC_OK, data.Alloc(size_t(INT_MAX) + 1));
     EXPECT_EQ(nullptr, data.GetBufferPointer());
     EXPECT_EQ(0u, data.GetBufferSize());
 }

@@ -1,0 +1,19 @@
+# The appliance's own target, 32-bit x86 Linux, built on an x86_64 Debian host with
+# its multiarch packages: gcc -m32 (g++-multilib) and the :i386 -dev packages.
+#   cmake -S . -B build32 -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT -m32)
+set(CMAKE_CXX_FLAGS_INIT -m32)
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+
+# pkg-config must see only the i386 .pc files, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+unset(ENV{PKG_CONFIG_PATH})
+
+# The JNI tests load the i386 library, so they need an i386 JVM; javac and jni.h
+# stay the host JDK's (both are the same for every target).
+set(Java_JAVA_EXECUTABLE /usr/lib/jvm/java-17-openjdk-i386/bin/java CACHE FILEPATH "i386 JVM for the JNI tests")
