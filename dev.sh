@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Developer entry point: deps | build | test | demo
+# Developer entry point: deps | build | build32 | test | fuzz | demo
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -18,23 +18,58 @@ PACKAGES=(
   valgrind
 )
 
+# The appliance's own target, 32-bit x86, from Debian's multiarch packages (build32/).
+I386_PACKAGES=(
+  g++-multilib
+  libavcodec-dev:i386 libavutil-dev:i386 libswscale-dev:i386 libswresample-dev:i386
+  libx11-dev:i386 libxtst-dev:i386
+  libgtest-dev:i386 libgmock-dev:i386
+  openjdk-17-jre-headless:i386
+  qemu-user-static
+)
+I386_RUNNER=/usr/bin/qemu-i386-static
+
+SUDO=""
+[[ $(id -u) -eq 0 ]] || SUDO="sudo"
+
 deps() {
+  dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "${PACKAGES[@]}" "${I386_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
     echo "installing: ${missing[*]}"
-    local sudo=""
-    [[ $(id -u) -eq 0 ]] || sudo="sudo"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+  i386_programs_run
+}
+
+# Some kernels (paravirtualised guests among them) cannot run 32-bit programs: there the
+# kernel hands them to qemu, keeping the name they were started by (flags P and F).
+i386_programs_run() {
+  /lib/ld-linux.so.2 --version >/dev/null 2>&1 && return 0
+  local misc=/proc/sys/fs/binfmt_misc
+  [[ -e $misc/register ]] || $SUDO mount -t binfmt_misc binfmt_misc "$misc"
+  if [[ -e $misc/qemu-i386 ]]; then
+    echo 1 | $SUDO tee "$misc/qemu-i386" >/dev/null
+  else
+    local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+    local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+    printf '%s' ":qemu-i386:M::$magic:$mask:$I386_RUNNER:PF" | $SUDO tee "$misc/register" >/dev/null
+  fi
+  /lib/ld-linux.so.2 --version >/dev/null
 }
 
 build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build -j"$JOBS"
+}
+
+build_i386() {
+  cmake -S . -B build32 -DCMAKE_TOOLCHAIN_FILE=cmake/i386-linux-gnu.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build32 -j"$JOBS"
 }
 
 build_sanitized() {
@@ -73,6 +108,9 @@ test_all() {
   # The C++ tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
   build_sanitized
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$JOBS" -LE jvm)
+  # Everything once more for the appliance's own target, i386, the JNI tests in an i386 JVM.
+  build_i386
+  (cd build32 && ctest --output-on-failure -j"$JOBS")
   fuzz
 }
 
@@ -87,8 +125,9 @@ demo() {
 case "${1:-}" in
   deps) deps ;;
   build) build ;;
+  build32) deps; build_i386 ;;
   test) test_all ;;
   fuzz) deps; fuzz ;;
   demo) shift; demo "$@" ;;
-  *) echo "usage: $0 deps|build|test|fuzz|demo" >&2; exit 2 ;;
+  *) echo "usage: $0 deps|build|build32|test|fuzz|demo" >&2; exit 2 ;;
 esac

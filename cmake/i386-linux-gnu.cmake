@@ -16,4 +16,4 @@ unset(ENV{PKG_CONFIG_PATH})
 
 # The JNI tests load the i386 library, so they need an i386 JVM; javac and jni.h
 # stay the host JDK's (both are the same for every target).
-set(Java_JAVA_EXECUTABLE /usr/lib/jvm/java-17-openjdk-i386/bin/java CACHE FILEPATH "i386 JVM for the JNI tests")
+set(Java_JAVA_EXECUTABLE ${CMAKE_CURRENT_LIST_DIR}/i386-java CACHE FILEPATH "i386 JVM for the JNI tests")

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "umc_media_data.h"
 #include "umc_video_data.h"
 
