@@ -17,3 +17,8 @@ unset(ENV{PKG_CONFIG_PATH})
 # The JNI tests load the i386 library, so they need an i386 JVM; javac and jni.h
 # stay the host JDK's (both are the same for every target).
 set(Java_JAVA_EXECUTABLE ${CMAKE_CURRENT_LIST_DIR}/i386-java CACHE FILEPATH "i386 JVM for the JNI tests")
+
+# The i386 JVM under qemu cannot list directories whose entries carry 64-bit offsets
+# (ext4 and most other disk filesystems), so its tests work on a tmpfs, one root per build.
+string(MD5 QV_BUILD_KEY "${CMAKE_BINARY_DIR}")
+set(QV_JVM_WORK_ROOT /dev/shm/qv-i386-${QV_BUILD_KEY} CACHE PATH "Root of the JVM tests' work directories")

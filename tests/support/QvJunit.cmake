@@ -11,6 +11,9 @@ set(QV_JUNIT_COMPILE_JARS
   ${QV_JAVA_DIR}/opentest4j.jar
   ${QV_JAVA_DIR}/junit-platform-commons.jar)
 
+# Where each JVM test gets its work directory (<root>/<test>.work); empty: beside the test.
+set(QV_JVM_WORK_ROOT "" CACHE PATH "Root of the JVM tests' work directories")
+
 # Independent reference streams kept beside the checkout (a worktree's parent differs: look further).
 find_path(QV_TESTDATA_DIR NAMES h264-conformance/reference-yuv420p.md5
   PATHS ${PROJECT_SOURCE_DIR}/../shared/testdata /work/shared/testdata
@@ -40,12 +43,16 @@ function(qv_add_junit_test name)
   get_target_property(api_jar tavimbra_jar JAR_FILE)
   get_target_property(support_jar qv_jtest_support JAR_FILE)
   get_target_property(demo_jar tavimbra_demo_jar JAR_FILE)
+  set(work_root ${CMAKE_CURRENT_BINARY_DIR})
+  if(QV_JVM_WORK_ROOT)
+    set(work_root ${QV_JVM_WORK_ROOT})
+  endif()
   set(props
     -Dtavimbra.library=$<TARGET_FILE:Tavimbra>
     -Dtavimbra.lineSink=com.vantrel.qorvista.test.TraceRecorder
     -Dqv.lib.jni_test_fakes=$<TARGET_FILE:jni_test_fakes>
     -Dqv.testdata=${QV_TESTDATA_DIR}
-    -Dqv.workdir=${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
+    -Dqv.workdir=${work_root}/${name}.work)
   foreach(lib ${ARG_NATIVE_LIBS})
     list(APPEND props -Dqv.lib.${lib}=$<TARGET_FILE:${lib}>)
   endforeach()

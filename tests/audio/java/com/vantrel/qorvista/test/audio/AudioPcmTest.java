@@ -134,11 +134,17 @@ class AudioPcmTest {
         return frames;
     }
 
+    // 32-bit x86 libavcodec takes other SIMD paths than the x86_64 ffmpeg that made the reference:
+    // its float decoders round some samples 1 LSB apart.
+    private static final int SAMPLE_TOLERANCE = System.getProperty("os.arch").matches("i[3-6]86|x86") ? 1 : 0;
+
     static void assertSamePcm(byte[] expected, byte[] actual) {
-        int common = Math.min(expected.length, actual.length);
-        for (int i = 0; i < common; i++) {
-            if (expected[i] != actual[i]) {
-                assertEquals(expected[i], actual[i], "first difference at byte " + i + " of " + common);
+        int common = Math.min(expected.length, actual.length) & ~1;
+        for (int i = 0; i < common; i += 2) {
+            int want = (short) ((expected[i] & 0xff) | (expected[i + 1] << 8));
+            int got = (short) ((actual[i] & 0xff) | (actual[i + 1] << 8));
+            if (Math.abs(want - got) > SAMPLE_TOLERANCE) {
+                assertEquals(want, got, "first difference at byte " + i + " of " + common);
             }
         }
         assertEquals(expected.length, actual.length, "PCM length");
