@@ -108,9 +108,10 @@ test_all() {
   # The C++ tests once more under AddressSanitizer and UndefinedBehaviorSanitizer.
   build_sanitized
   (cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$JOBS" -LE jvm)
-  # Everything once more for the appliance's own target, i386, the JNI tests in an i386 JVM.
+  # Everything once more for the appliance's own target, i386, the JNI tests in an i386 JVM
+  # (which may only interpret, under qemu: hence the longer time limit).
   build_i386
-  (cd build32 && ctest --output-on-failure -j"$JOBS")
+  (cd build32 && ctest --output-on-failure -j"$JOBS" --timeout 3600)
   fuzz
 }
 

@@ -2,7 +2,6 @@ package com.vantrel.qorvista.test.mpeg;
 
 import static com.vantrel.qorvista.test.mpeg.Mpeg2NativesTest.bytes;
 import static com.vantrel.qorvista.test.mpeg.Mpeg2NativesTest.indexOf;
-import static org.junit.jupiter.api.Assertions.assertArrayEquals;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -76,7 +75,7 @@ class Mpeg4NativesTest {
         assertEquals(1, unitOfPicture.get(0), "the first picture comes with the second reference picture");
         assertEquals(yuv.length / yuvSize - 1, pictures.size());
         for (int i = 0; i < pictures.size(); i++) {
-            assertArrayEquals(Arrays.copyOfRange(yuv, i * yuvSize, (i + 1) * yuvSize), pictures.get(i), "picture " + i);
+            assertSamePicture(Arrays.copyOfRange(yuv, i * yuvSize, (i + 1) * yuvSize), pictures.get(i), "picture " + i);
         }
 
         int rgbSize = 720 * 576 * 4;
@@ -86,6 +85,19 @@ class Mpeg4NativesTest {
         for (int i = 0; i < rgbPictures.size(); i++) {
             double psnr = Media.psnr(rgbPictures.get(i), 0, rgb, i * rgbSize, rgbSize, 4);
             assertTrue(psnr >= 45, "picture " + i + ": " + psnr);
+        }
+    }
+
+    // 32-bit x86 libavcodec takes an inverse DCT that is not bit-exact with the one of the x86_64 ffmpeg
+    // that made the reference: a sample may be 1 apart there.
+    private static final int SAMPLE_TOLERANCE = System.getProperty("os.arch").matches("i[3-6]86|x86") ? 1 : 0;
+
+    private static void assertSamePicture(byte[] expected, byte[] actual, String what) {
+        assertEquals(expected.length, actual.length, what);
+        for (int i = 0; i < expected.length; i++) {
+            if (Math.abs((expected[i] & 0xFF) - (actual[i] & 0xFF)) > SAMPLE_TOLERANCE) {
+                assertEquals(expected[i], actual[i], what + " at index " + i);
+            }
         }
     }
 
