@@ -77,27 +77,46 @@ build_sanitized() {
   cmake --build build-asan -j"$JOBS"
 }
 
-# Every fuzz target for QV_FUZZ_SECONDS (default 60) each, from seeds made with ffmpeg.
+# One fuzz target for $2 seconds on its seeds; its log and any crashing input stay in build-fuzz/.
+fuzz_one() {
+  local target=$1 seconds=$2 corpus=build-fuzz/corpus/$1
+  mkdir -p "$corpus"
+  [[ -d build-fuzz/seeds/$target ]] && cp "build-fuzz/seeds/$target"/* "$corpus"/
+  if "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
+      -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" "$corpus" \
+      > "build-fuzz/$target.log" 2>&1; then
+    echo "fuzz $target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$target.log" | grep -o '[0-9]*$') executions in ${seconds}s, no failure"
+  else
+    echo "fuzz $target: FAILED"; tail -40 "build-fuzz/$target.log"; return 1
+  fi
+}
+
+# Every fuzz target, QV_FUZZ_JOBS (default: the processors) at a time, from seeds made with ffmpeg.
+# Each runs QV_FUZZ_SECONDS, by default the share of a 9-minute budget that keeps the whole step
+# (build included) under 15 minutes.
 fuzz() {
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -DQV_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
   cmake --build build-fuzz -j"$JOBS"
-  local seconds=${QV_FUZZ_SECONDS:-60} seeds=build-fuzz/seeds failed=0
+  local jobs=${QV_FUZZ_JOBS:-$JOBS} seeds=build-fuzz/seeds failed=0 running=0
+  local targets
+  mapfile -t targets < <(grep . build-fuzz/fuzz/targets.txt)
+  local waves=$(( (${#targets[@]} + jobs - 1) / jobs ))
+  local seconds=${QV_FUZZ_SECONDS:-$(( 540 / (waves > 0 ? waves : 1) ))}
   rm -rf "$seeds"
   tests/fuzz/make_seeds.sh "$seeds" "$ROOT/../shared/testdata"
   mkdir -p build-fuzz/artifacts
-  while read -r target; do
-    [[ -n $target ]] || continue
-    local corpus=build-fuzz/corpus/$target
-    mkdir -p "$corpus"
-    [[ -d $seeds/$target ]] && cp "$seeds/$target"/* "$corpus"/
-    if "build-fuzz/fuzz/$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=3072 \
-        -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$target-" "$corpus" \
-        > "build-fuzz/$target.log" 2>&1; then
-      echo "fuzz $target: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "build-fuzz/$target.log" | grep -o '[0-9]*$') executions, no failure"
-    else
-      echo "fuzz $target: FAILED"; tail -40 "build-fuzz/$target.log"; failed=1
+  for target in "${targets[@]}"; do
+    if ((running >= jobs)); then
+      wait -n || failed=1
+      running=$((running - 1))
     fi
-  done < build-fuzz/fuzz/targets.txt
+    fuzz_one "$target" "$seconds" &
+    running=$((running + 1))
+  done
+  while ((running > 0)); do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
   return $failed
 }
 

@@ -10,6 +10,10 @@
 #include "IppVideoDecoder.h"
 #include "fake_jni.h"
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #ifndef QV_FUZZ_ROW
 #error "QV_FUZZ_ROW names the factory row of the decoder under test"
 #endif
@@ -19,6 +23,7 @@ namespace {
 qvtest::FakeJvm& jvm()
 {
     static qvtest::FakeJvm* instance = [] {
+        av_log_set_level(AV_LOG_QUIET); // libavcodec's complaints about bad input only slow the run down
         auto* fake = new qvtest::FakeJvm;
         fake->setSwitches(true, true, true, true); // build every log line too
         global_cached_jvm = fake->vm();

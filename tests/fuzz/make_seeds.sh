@@ -14,6 +14,10 @@ audio=(-f lavfi -i sine=frequency=440:sample_rate=48000 -t 0.2)
 ff "${video[@]}" -c:v libx264 -g 3 -bf 1 -f h264 "$tmp/h264"
 ff "${video[@]}" -c:v mpeg2video -g 3 -bf 1 -f mpeg2video "$tmp/mpeg2"
 ff "${video[@]}" -c:v mpeg4 -g 3 -bf 1 -f m4v "$tmp/mpeg4"
+# Header variants: MPEG-1, interlaced with either field first, quantiser matrices, a 16:9 display.
+ff "${video[@]}" -c:v mpeg1video -f mpeg1video "$tmp/mpeg1"
+ff "${video[@]}" -c:v mpeg2video -flags +ildct+ilme -top 0 -aspect 16:9 -f mpeg2video "$tmp/mpeg2-bff"
+ff "${video[@]}" -c:v mpeg4 -flags +ildct+ilme -top 1 -mpeg_quant 1 -aspect 16:9 -f m4v "$tmp/mpeg4-tff"
 ff "${audio[@]}" -c:a aac -f adts "$tmp/aac"
 ff "${audio[@]}" -c:a ac3 -f ac3 "$tmp/ac3"
 ff "${audio[@]}" -c:a mp2 -f mp2 "$tmp/mp2"
@@ -27,6 +31,8 @@ seed fuzz_h264 rgb-4096 '\0\1\10' "$tmp/h264"
 seed fuzz_h264 yuv-7 '\1\2\6' "$tmp/h264"
 seed fuzz_mpeg2 units '\0\1\0' "$tmp/mpeg2"
 seed fuzz_mpeg4 units '\1\3\0' "$tmp/mpeg4"
+seed fuzz_mpeg2 interlaced '\0\4\0' "$tmp/mpeg2-bff"
+seed fuzz_mpeg4 interlaced '\1\0\0' "$tmp/mpeg4-tff"
 seed fuzz_aac frames '\0' "$tmp/aac"
 seed fuzz_ac3 frames '\0' "$tmp/ac3"
 seed fuzz_mpeg_audio layer2 '\0' "$tmp/mp2"
@@ -37,8 +43,8 @@ fi
 mkdir -p "$out/fuzz_audio_headers"
 head -c 64 "$tmp/ac3" > "$out/fuzz_audio_headers/ac3"
 head -c 64 "$tmp/mp3" > "$out/fuzz_audio_headers/mp3"
-# Parser targets take the bare streams.
-for s in h264 mpeg2 mpeg4; do
-  mkdir -p "$out/fuzz_${s}_headers"
-  cp "$tmp/$s" "$out/fuzz_${s}_headers/$s"
-done
+# Parser targets take the bare streams; the MPEG header parsers only need the first picture's headers.
+mkdir -p "$out/fuzz_h264_headers" "$out/fuzz_mpeg2_headers" "$out/fuzz_mpeg4_headers"
+cp "$tmp/h264" "$out/fuzz_h264_headers/h264"
+for s in mpeg2 mpeg1 mpeg2-bff; do head -c 1024 "$tmp/$s" > "$out/fuzz_mpeg2_headers/$s"; done
+for s in mpeg4 mpeg4-tff; do head -c 1024 "$tmp/$s" > "$out/fuzz_mpeg4_headers/$s"; done
