@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
+
+#include <sanitizer/asan_interface.h>
 
 #include "IppAudioDecoder.h"
 #include "IppCodecFactory.h"
@@ -37,14 +40,18 @@ struct Target {
 };
 const Target TARGETS[] = {{0, 0}, {64, 36}, {48, 48}, {160, 90}, {90, 160}, {17, 9}, {0xFFFFFFFFu, 2}, {4, 0xFFFFFFFFu}};
 
-// Reads a picture or PCM block end to end, as the fill natives copy it.
+// The fill natives copy the whole picture or PCM block: all of it must be live memory. Asking the
+// sanitizer about the range costs far less than reading it byte by byte after every call.
 volatile Ipp8u sink;
 void touch(const Ipp8u* data, Ipp32u size)
 {
-    Ipp8u sum = 0;
-    for (Ipp32u i = 0; data != nullptr && i < size; ++i)
-        sum ^= data[i];
-    sink = sum;
+    if (data == nullptr || size == 0)
+        return;
+    const void* bad = __asan_region_is_poisoned(const_cast<Ipp8u*>(data), size);
+    if (bad != nullptr) {
+        std::fprintf(stderr, "decoded memory of %u bytes is not all live\n", size);
+        sink = *static_cast<const volatile Ipp8u*>(bad); // the sanitizer reports what lies there
+    }
 }
 
 class Input {

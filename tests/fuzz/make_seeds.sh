@@ -12,6 +12,8 @@ ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 video=(-f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 6)
 audio=(-f lavfi -i sine=frequency=440:sample_rate=48000 -t 0.2)
 ff "${video[@]}" -c:v libx264 -g 3 -bf 1 -f h264 "$tmp/h264"
+# The H.264 decoder takes 4-byte start codes only; x264 writes 3-byte ones inside an access unit.
+perl -0777 -pe 's/(?<!\x00)\x00\x00\x01/\x00\x00\x00\x01/g' "$tmp/h264" > "$tmp/h264-long"
 ff "${video[@]}" -c:v mpeg2video -g 3 -bf 1 -f mpeg2video "$tmp/mpeg2"
 ff "${video[@]}" -c:v mpeg4 -g 3 -bf 1 -f m4v "$tmp/mpeg4"
 # Header variants: MPEG-1, interlaced with either field first, quantiser matrices, a 16:9 display.
@@ -27,8 +29,8 @@ seed() { # target name, choice bytes (octal escapes), stream file
   mkdir -p "$out/$1"
   { printf "$3"; cat "$4"; } > "$out/$1/$2"
 }
-seed fuzz_h264 rgb-4096 '\0\1\10' "$tmp/h264"
-seed fuzz_h264 yuv-7 '\1\2\6' "$tmp/h264"
+seed fuzz_h264 rgb-4096 '\0\1\10' "$tmp/h264-long"
+seed fuzz_h264 yuv-7 '\1\2\6' "$tmp/h264-long"
 seed fuzz_mpeg2 units '\0\1\0' "$tmp/mpeg2"
 seed fuzz_mpeg4 units '\1\3\0' "$tmp/mpeg4"
 seed fuzz_mpeg2 interlaced '\0\4\0' "$tmp/mpeg2-bff"
@@ -43,8 +45,9 @@ fi
 mkdir -p "$out/fuzz_audio_headers"
 head -c 64 "$tmp/ac3" > "$out/fuzz_audio_headers/ac3"
 head -c 64 "$tmp/mp3" > "$out/fuzz_audio_headers/mp3"
-# Parser targets take the bare streams; the MPEG header parsers only need the first picture's headers.
+# Parser targets take the bare streams (the H.264 one behind its room byte); the MPEG header parsers
+# only need the first picture's headers.
 mkdir -p "$out/fuzz_h264_headers" "$out/fuzz_mpeg2_headers" "$out/fuzz_mpeg4_headers"
-cp "$tmp/h264" "$out/fuzz_h264_headers/h264"
+{ printf '\2'; cat "$tmp/h264"; } > "$out/fuzz_h264_headers/h264"
 for s in mpeg2 mpeg1 mpeg2-bff; do head -c 1024 "$tmp/$s" > "$out/fuzz_mpeg2_headers/$s"; done
 for s in mpeg4 mpeg4-tff; do head -c 1024 "$tmp/$s" > "$out/fuzz_mpeg4_headers/$s"; done
