@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Developer entry point: deps | build | build32 | test | fuzz | demo
+# Developer entry point: deps | build | build32 | test | fuzz | tsan | demo
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -120,6 +120,18 @@ fuzz() {
   return $failed
 }
 
+# The threaded tests once more under ThreadSanitizer: the natives from many threads (label tsan) and
+# mousecontrol's worker threads. Only their targets are built (the static kevlo cannot take it).
+TSAN_TARGETS=(concurrent_natives_test mousecontrol_test mousecontrol_noworker_test)
+tsan() {
+  local flags="-fsanitize=thread -fno-omit-frame-pointer"
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
+  cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
+  (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --output-on-failure -j"$JOBS" -R '^(stress_concurrent_natives|mousecontrol_.*)$')
+}
+
 test_all() {
   deps
   build
@@ -131,6 +143,7 @@ test_all() {
   # (which may only interpret, under qemu: hence the longer time limit).
   build_i386
   (cd build32 && ctest --output-on-failure -j"$JOBS" --timeout 3600)
+  tsan
   fuzz
 }
 
@@ -148,6 +161,7 @@ case "${1:-}" in
   build32) deps; build_i386 ;;
   test) test_all ;;
   fuzz) deps; fuzz ;;
+  tsan) deps; tsan ;;
   demo) shift; demo "$@" ;;
-  *) echo "usage: $0 deps|build|build32|test|fuzz|demo" >&2; exit 2 ;;
+  *) echo "usage: $0 deps|build|build32|test|fuzz|tsan|demo" >&2; exit 2 ;;
 esac
