@@ -3,6 +3,7 @@
 // stream (500 pictures, 20 s of sound) to the end, is closed and opened again for the next round.
 // Prints resident memory along the way.
 //   soak_bench [pictures] [frames] [video size]
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +30,13 @@ double residentMiB()
         std::fclose(statm);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Bytes the allocator has handed out and not got back: tells a leak from a fragmented heap.
+double heapInUseMiB()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // One decoder per stream, fed round-robin one call at a time, its stream repeated.
@@ -84,8 +92,8 @@ void soak(const Library& library, const char* what, std::vector<Feed> feeds, int
     std::vector<jbyte> pcm;
     const auto start = std::chrono::steady_clock::now();
     double warm = 0, highest = 0;
-    std::printf("%-8s %10s %12s\n", what, "delivered", "RSS (MiB)");
-    std::printf("%-8s %10d %12.1f\n", "", 0, residentMiB());
+    std::printf("%-8s %10s %12s %18s\n", what, "delivered", "RSS (MiB)", "heap in use (MiB)");
+    std::printf("%-8s %10d %12.1f %18.1f\n", "", 0, residentMiB(), heapInUseMiB());
     int delivered = 0, calls = 0;
     for (size_t f = 0; delivered < total; f = (f + 1) % feeds.size()) {
         ++calls;
@@ -94,7 +102,7 @@ void soak(const Library& library, const char* what, std::vector<Feed> feeds, int
         ++delivered;
         if (delivered % (total / SAMPLES) == 0) {
             const double rss = residentMiB();
-            std::printf("%-8s %10d %12.1f\n", "", delivered, rss);
+            std::printf("%-8s %10d %12.1f %18.1f\n", "", delivered, rss, heapInUseMiB());
             if (delivered == total / SAMPLES)
                 warm = rss;
             else if (rss > highest)
