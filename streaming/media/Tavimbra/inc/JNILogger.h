@@ -27,6 +27,8 @@ public:
     void error(const std::string& in_text) const { log(in_text, LOG_ERROR); }
     void warn(const std::string& in_text) const { log(in_text, LOG_WARN); }
     void debug(const std::string& in_text) const { log(in_text, LOG_DEBUG); }
+    // The switch of a level: decoders build a line only when it is set.
+    bool isEnabled(LOG_LEVEL in_level) const;
 
     // Sends one line whatever the switches say; falls back to standard output.
     static void logToJava(JavaVM* in_jvm, LOG_LEVEL in_level, const std::string& in_text);

@@ -35,19 +35,7 @@ template <class Decoder, class DecoderParams> IppAudioDecoderCommon<Decoder, Dec
 
 template <class Decoder, class DecoderParams> bool IppAudioDecoderCommon<Decoder, DecoderParams>::isLogging(LOG_LEVEL in_level) const
 {
-    if (!m_jniLogger)
-        return false;
-    switch (in_level) {
-    case LOG_DEBUG:
-        return m_jniLogger->_isDebugEnabled;
-    case LOG_INFO:
-        return m_jniLogger->_isInfoEnabled;
-    case LOG_WARN:
-        return m_jniLogger->_isWarnEnabled;
-    case LOG_ERROR:
-        return m_jniLogger->_isErrorEnabled;
-    }
-    return false;
+    return m_jniLogger && m_jniLogger->isEnabled(in_level);
 }
 
 template <class Decoder, class DecoderParams>

@@ -25,22 +25,12 @@ const Ipp32u PERFORMANCE_WINDOW = 100;
 const Ipp32u TWO_THREADS_FROM_WIDTH = 960;
 const Ipp32u FLAG_REORDER = 4;
 
-bool levelEnabled(const JNILogger& in_logger, LOG_LEVEL in_level)
-{
-    switch (in_level) {
-    case LOG_DEBUG: return in_logger._isDebugEnabled;
-    case LOG_INFO: return in_logger._isInfoEnabled;
-    case LOG_WARN: return in_logger._isWarnEnabled;
-    default: return in_logger._isErrorEnabled;
-    }
-}
-
 // One line "IppVideoDecoderH264::<method>[<id>] -> <parts>", built only when its level is on.
 template <typename... Parts>
 void logLine(const JNILogger::ptr& in_logger, LOG_LEVEL in_level, const char* in_method, int in_id,
              const Parts&... in_parts)
 {
-    if (!in_logger || !levelEnabled(*in_logger, in_level))
+    if (!in_logger || !in_logger->isEnabled(in_level))
         return;
     std::ostringstream line;
     line << "IppVideoDecoderH264::" << in_method << "[" << in_id << "] -> ";

@@ -16,19 +16,7 @@ IppVideoDecoderMPEGBase::~IppVideoDecoderMPEGBase() {}
 
 bool IppVideoDecoderMPEGBase::enabled(LOG_LEVEL in_level) const
 {
-    if (!m_jniLogger)
-        return false;
-    switch (in_level) {
-    case LOG_DEBUG:
-        return m_jniLogger->_isDebugEnabled;
-    case LOG_INFO:
-        return m_jniLogger->_isInfoEnabled;
-    case LOG_WARN:
-        return m_jniLogger->_isWarnEnabled;
-    case LOG_ERROR:
-        return m_jniLogger->_isErrorEnabled;
-    }
-    return false;
+    return m_jniLogger && m_jniLogger->isEnabled(in_level);
 }
 
 void IppVideoDecoderMPEGBase::logCleaning() const

@@ -84,6 +84,21 @@ void JNILogger::disableJava() { javaDisabled.store(true); }
 
 JNILogger::~JNILogger() { _cachedJVM = nullptr; }
 
+bool JNILogger::isEnabled(LOG_LEVEL in_level) const
+{
+    switch (in_level) {
+    case LOG_DEBUG:
+        return _isDebugEnabled;
+    case LOG_INFO:
+        return _isInfoEnabled;
+    case LOG_WARN:
+        return _isWarnEnabled;
+    case LOG_ERROR:
+        return _isErrorEnabled;
+    }
+    return false;
+}
+
 void JNILogger::log(const std::string& in_text, LOG_LEVEL in_level) const { logToJava(_cachedJVM, in_level, in_text); }
 
 void JNILogger::logToJava(JavaVM* in_jvm, LOG_LEVEL in_level, const std::string& in_text)
