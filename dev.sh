@@ -5,17 +5,22 @@ cd "$(dirname "$0")"
 ROOT=$(pwd)
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-PACKAGES=(
+# What building and running the demo needs: the decoder library, the jars and ffmpeg for the samples.
+DEMO_PACKAGES=(
   cmake g++ make pkg-config
   openjdk-17-jdk-headless
   libboost-dev
-  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
+  libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  ffmpeg
+)
+
+# Everything else the tests need: the other deliverables, GoogleTest, JUnit, an X server, clang for
+# the fuzzers and the sanitizers' runtimes.
+TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   junit5
-  ffmpeg x264 twolame lame
   libx11-dev libxtst-dev xvfb x11-utils
   clang libclang-rt-14-dev
-  valgrind
 )
 
 # The appliance's own target, 32-bit x86, from Debian's multiarch packages (build32/).
@@ -32,10 +37,9 @@ I386_RUNNER=/usr/bin/qemu-i386-static
 SUDO=""
 [[ $(id -u) -eq 0 ]] || SUDO="sudo"
 
-deps() {
-  dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
+install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}" "${I386_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -43,6 +47,15 @@ deps() {
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get update -qq
     $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
+}
+
+deps_demo() {
+  install_missing "${DEMO_PACKAGES[@]}"
+}
+
+deps() {
+  dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
+  install_missing "${DEMO_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${I386_PACKAGES[@]}"
   i386_programs_run
 }
 
@@ -63,8 +76,14 @@ i386_programs_run() {
 }
 
 build() {
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEMO_ONLY=OFF
   cmake --build build -j"$JOBS"
+}
+
+# Only the decoder library and the jars: no test, benchmark or other deliverable is configured.
+build_demo() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_DEMO_ONLY=ON
+  cmake --build build -j"$JOBS" --target Tavimbra tavimbra_demo_jar
 }
 
 build_i386() {
@@ -150,8 +169,8 @@ test_all() {
 demo() {
   # File arguments are relative to where dev.sh was started (the cd above left it in OLDPWD).
   local caller=${OLDPWD:-$ROOT}
-  deps
-  build
+  deps_demo
+  build_demo
   (cd "$caller" && "$ROOT/java/demo.sh" "$@")
 }
 
