@@ -15,12 +15,13 @@ DEMO_PACKAGES=(
 )
 
 # Everything else the tests need: the other deliverables, GoogleTest, JUnit, an X server, clang for
-# the fuzzers and the sanitizers' runtimes.
+# the fuzzers and the sanitizers' runtimes, the MPEG audio encoders' own programs.
 TEST_PACKAGES=(
   libgtest-dev libgmock-dev
   junit5
   libx11-dev libxtst-dev xvfb x11-utils
   clang libclang-rt-14-dev
+  twolame lame
 )
 
 # The appliance's own target, 32-bit x86, from Debian's multiarch packages (build32/).
