@@ -25,6 +25,8 @@ encode w944 944x528 4 testsrc2 "keyint=50"
 encode part_a 1280x720 6 testsrc2 "keyint=50"
 encode part_b 640x360 10 testsrc2 "keyint=5:min-keyint=5:scenecut=0"
 cat part_a.h264 part_b.h264 > change.h264
+# Sequence sets at every IDR (every 10 pictures), for target changes between initialisations.
+encode gop10 640x480 50 testsrc2 "keyint=10:min-keyint=10:scenecut=0"
 # 4:2:2, which the decoder does not take.
 ff -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 3 -c:v libx264 -preset veryfast -pix_fmt yuv422p -f h264 c422.h264
 

@@ -268,8 +268,11 @@ private:
 struct Placement {
     Ipp32u displayWidth, displayHeight, decodedWidth, decodedHeight;
 
-    bool letterbox() const { return displayHeight > decodedHeight + 4; }
-    bool pillarbox() const { return !letterbox() && displayWidth > decodedWidth + 4; }
+    // A display left 0 on one side by a target no picture could take shows nothing; 0 x 0 is no display at all.
+    bool degenerate() const { return (displayWidth == 0) != (displayHeight == 0); }
+    // Compared in 64 bits: the margin must not wrap around.
+    bool letterbox() const { return displayHeight > Ipp64u(decodedHeight) + 4; }
+    bool pillarbox() const { return !letterbox() && displayWidth > Ipp64u(decodedWidth) + 4; }
     bool rowWise() const { return letterbox() ? displayWidth != decodedWidth : pillarbox(); }
 
     // One past the last int the placement writes.
@@ -346,6 +349,8 @@ jint placePicture(JNIEnv* poEnv, jintArray videoBuffer, jlong videoBufferSize, I
     p.displayWidth = decoder->getDisplayWidth();
     p.decodedHeight = decoder->getDecodedHeight();
     p.decodedWidth = decoder->getDecodedWidth();
+    if (p.degenerate())
+        return 0;
     // Row-wise placement reads decoded width x height ints: never more than the picture holds.
     if (p.rowWise() && Ipp64u(p.decodedWidth) * p.decodedHeight > intArraySize)
         return 0;

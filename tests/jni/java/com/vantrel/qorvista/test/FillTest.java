@@ -155,6 +155,29 @@ class FillTest {
     }
 
     @Test
+    void aDisplayWithOneZeroSideShowsNothingWhileNoDisplayAtAllTakesThePicture() {
+        int[][] displays = {{0, 1000}, {0, 40}, {1000, 0}, {0, 0}};
+        for (int[] display : displays) {
+            long h = FakeDecoders.newVideo(64, 36, display[0], display[1], FakeDecoders.RGB32);
+            try {
+                String what = display[0] + "x" + display[1];
+                int[] buffer = fresh(Math.max(64, display[0]) * Math.max(36, display[1]));
+                boolean none = display[0] == 0 && display[1] == 0;
+                assertEquals(none ? 64 * 36 : 0, fill(h, buffer), what);
+                assertEquals(1, FakeDecoders.flushes(h), what);
+                if (none) {
+                    assertPlaced(buffer, 64, 36, 64, 36, 0, 0, false);
+                } else {
+                    assertEquals(UNTOUCHED, Arrays.stream(buffer).min().getAsInt(), what);
+                    assertEquals(UNTOUCHED, Arrays.stream(buffer).max().getAsInt(), what);
+                }
+            } finally {
+                FakeDecoders.dispose(h);
+            }
+        }
+    }
+
+    @Test
     void yuvPictureIsNeverReadAsAWholeRgbPicture() {
         // 1.5 bytes per pixel: placing it row by row would read past the picture.
         long h = FakeDecoders.newVideo(64, 36, 66, 64, FakeDecoders.YUV420);

@@ -194,6 +194,36 @@ class H264NativesTest {
         }
     }
 
+    /**
+     * A 1-pixel-wide target gives a display 0 pixels wide and no picture; the next initialisation, with no target,
+     * keeps that display. Such a display can show nothing: every fill writes nothing and still frees the picture.
+     */
+    @Test
+    void aDisplayWithAZeroSideFillsNothingAndReleasesEveryPicture() {
+        try (H264Session session = new H264Session()) {
+            int sequenceSets = 0;
+            int pictures = 0;
+            for (byte[] unit : H264Media.units(H264Media.stream("gop10.h264"))) {
+                if ((unit[4] & 0x1F) == 7) {
+                    sequenceSets++;
+                }
+                boolean first = sequenceSets < 2;
+                int result = session.decode(unit, Tavimbra.FORMAT_RGB32, first ? 1 : 0, first ? 1000 : 0);
+                assertTrue(result == 0 || result == 1, "result " + result);
+                if (result == 1) {
+                    pictures++;
+                    assertEquals(640, session.width());
+                    assertEquals(1000, session.height());
+                    int[] picture = new int[session.width() * session.height()];
+                    Arrays.fill(picture, SENTINEL);
+                    assertEquals(0, Tavimbra.fillVideoBuffer(session.handle, picture, picture.length));
+                    assertTrue(Arrays.stream(picture).allMatch(v -> v == SENTINEL), "nothing written");
+                }
+            }
+            assertTrue(sequenceSets == 5 && pictures >= 35, sequenceSets + " sequence sets, " + pictures + " pictures");
+        }
+    }
+
     @Test
     void interlacedStreamReportsItsFieldOrder() {
         for (String name : new String[] {"tff.h264", "bff.h264", "p720.h264"}) {
