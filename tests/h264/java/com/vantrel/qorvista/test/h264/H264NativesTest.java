@@ -7,9 +7,11 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
 import com.vantrel.qorvista.test.TraceRecorder;
 
+import java.io.ByteArrayOutputStream;
 import java.nio.file.Files;
 import java.util.Arrays;
 import java.util.List;
+import java.util.Set;
 import java.util.stream.Stream;
 
 import org.junit.jupiter.api.BeforeAll;
@@ -17,7 +19,6 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.Arguments;
 import org.junit.jupiter.params.provider.MethodSource;
-import org.junit.jupiter.params.provider.ValueSource;
 
 class H264NativesTest {
     // The last unit is never decoded, so the last two access units never complete; add the output delay.
@@ -71,10 +72,31 @@ class H264NativesTest {
         }
     }
 
+    static Stream<Arguments> conformanceStreams() {
+        return Stream.of(Arguments.of("BA1_Sony_D.jsv", Set.of()), Arguments.of("BAMQ1_JVC_C.264", Set.of()),
+                Arguments.of("CI_MW_D.264", Set.of()), Arguments.of("CVFC1_Sony_C.jsv", Set.of()),
+                Arguments.of("MIDR_MW_D.264", Set.of()), Arguments.of("NRF_MW_E.264", Set.of()),
+                Arguments.of("SVA_BA2_D.264", Set.of()), Arguments.of("SVA_NL2_E.264", Set.of()),
+                // No bitstream_restriction in its VUI: fed without look-ahead, libavcodec learns the reorder
+                // depth while decoding and drops the 2nd and the 4th display picture. Strict mode would add up
+                // to 16 pictures of delay to every such stream, so that loss is accepted, and only that one.
+                Arguments.of("FRExt_MMCO4_Sony_B.264", Set.of(1, 3)));
+    }
+
+    /** The reference pictures without those at the display indices given. */
+    private static byte[] without(byte[] reference, int pictureSize, Set<Integer> dropped) {
+        ByteArrayOutputStream kept = new ByteArrayOutputStream(reference.length);
+        for (int i = 0; i < reference.length / pictureSize; i++) {
+            if (!dropped.contains(i)) {
+                kept.write(reference, i * pictureSize, pictureSize);
+            }
+        }
+        return kept.toByteArray();
+    }
+
     @ParameterizedTest
-    @ValueSource(strings = {"BA1_Sony_D.jsv", "BAMQ1_JVC_C.264", "CI_MW_D.264", "CVFC1_Sony_C.jsv", "MIDR_MW_D.264",
-            "NRF_MW_E.264", "SVA_BA2_D.264", "SVA_NL2_E.264"})
-    void conformanceStreamsMatchTheReferenceDecoder(String name) throws Exception {
+    @MethodSource("conformanceStreams")
+    void conformanceStreamsMatchTheReferenceDecoder(String name, Set<Integer> dropped) throws Exception {
         // ffmpeg's decode, cropping exactly, is the reference decoder's output: then ours must equal it.
         byte[] full = H264Media.reference(H264Media.conformance(name), null, "yuv420p", "-flags", "unaligned");
         String expected = Files.readAllLines(H264Media.conformance("reference-yuv420p.md5")).stream()
@@ -84,7 +106,9 @@ class H264NativesTest {
             List<byte[]> pictures = session.decodeAll(H264Media.units(H264Media.conformance(name)),
                     Tavimbra.FORMAT_YUV420, 0, 0);
             assertEquals(List.of(), session.unusual);
-            assertMatches(pictures, full, false, true, name);
+            int pictureSize = Tavimbra.getEncodedVideoWidth(session.handle)
+                    * Tavimbra.getEncodedVideoHeight(session.handle) * 3 / 2;
+            assertMatches(pictures, without(full, pictureSize, dropped), false, true, name);
             if (name.startsWith("CVFC1")) {
                 assertEquals(300, Tavimbra.getEncodedVideoWidth(session.handle));
                 assertEquals(168, Tavimbra.getEncodedVideoHeight(session.handle));
