@@ -61,10 +61,23 @@ TEST_F(KevloTool, WriteSendsExactlyTheFirstFourCharacters)
 
 TEST_F(KevloTool, WriteWithFewerThanFourCharactersIsRefusedBeforeOpening)
 {
-    const Outcome result = run({"-w", "101"});
-    EXPECT_EQ(result.out, "\n*** ERROR ***: GPO values \"101\" are too short (4 characters needed)\n\n");
-    EXPECT_EQ(result.status, -1);
-    EXPECT_TRUE(driver.calls.empty());
+    struct Case {
+        std::vector<std::string> args;
+        const char* values;
+    };
+    const Case cases[] = {
+        {{"-w", "101"}, "101"},
+        {{"-r", "-w", "10"}, "10"},
+        {{"-w", "1010", "-w", "10"}, "10"},
+    };
+    for (const Case& c : cases) {
+        resetSimDriver();
+        const Outcome result = run(c.args);
+        EXPECT_EQ(result.out, std::string("\n*** ERROR ***: GPO values \"") + c.values +
+                                  "\" are too short (4 characters needed)\n\n");
+        EXPECT_EQ(result.status, -1);
+        EXPECT_TRUE(driver.calls.empty());
+    }
 }
 
 struct LoopbackCase {
@@ -166,6 +179,9 @@ TEST_F(KevloTool, TheLastOperationGivenIsPerformed)
         {{"-w", "1010", "-r"}, {"open /dev/kevlo", "read 4", "close 7"}},
         {{"-l", "0", "-V"}, {"open /dev/kevlo", "read 0", "close 7"}},
         {{"-V", "-d", "/dev/gpio1", "-r"}, {"open /dev/gpio1", "read 4", "close 7"}},
+        // Only the value of a write that is performed must be whole.
+        {{"-w", "10", "-r"}, {"open /dev/kevlo", "read 4", "close 7"}},
+        {{"-w", "10", "-w", "1010"}, {"open /dev/kevlo", "write 1010", "close 7"}},
     };
     for (const Case& c : cases) {
         resetSimDriver();

@@ -128,13 +128,18 @@ std::optional<int> takeWriteArgument(Request& request, const char* arg)
     request.use = USE_WRITE;
     if (!copyArgument(request.buf, arg))
         return refuseLongArgument('w', sizeof request.buf);
-    // Fewer characters would send bytes nobody set.
-    if (std::strlen(request.buf) < kLineCount) {
-        std::printf("\n*** ERROR ***: GPO values \"%s\" are too short (%zu characters needed)\n\n",
-                    request.buf, kLineCount);
-        return -1;
-    }
     return std::nullopt;
+}
+
+// Fewer characters would send bytes nobody set. Checked only once the
+// options are parsed: a later -v, -h, error or operation overrides the -w.
+bool refusesShortWrite(const Request& request)
+{
+    if (request.use != USE_WRITE || std::strlen(request.buf) >= kLineCount)
+        return false;
+    std::printf("\n*** ERROR ***: GPO values \"%s\" are too short (%zu characters needed)\n\n", request.buf,
+                kLineCount);
+    return true;
 }
 
 std::optional<int> takeLoopbackArgument(Request& request, const char* arg)
@@ -352,5 +357,7 @@ int kevloMain(int argc, char* argv[])
         return *status;
     if (argc <= 1)
         return printHelp(gProgramName, nullptr);
+    if (refusesShortWrite(request))
+        return -1;
     return runOnDevice(request);
 }
