@@ -330,7 +330,8 @@ TEST(KevloProgram, VersionActsWhenMet)
 {
     const std::regex versionLine(R"(\n  kevlo version 1\.00 \([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}\)\n\n)");
     const std::vector<std::string> cases[] = {
-        {"-v"}, {"-v", "-x"}, {"-r", "-v"}, {"-d", "/nonexistent/kevlo", "-V", "-v"}, {"-v", "-l", "9"}, {"-w", "10", "-v"}};
+        {"-v"}, {"-v", "-x"}, {"-r", "-v"}, {"-d", "/nonexistent/kevlo", "-V", "-v"}, {"-v", "-l", "9"},
+        {"-w", "10", "-v"}};
     for (const auto& args : cases) {
         const Outcome result = run(args);
         EXPECT_TRUE(std::regex_match(result.out, versionLine)) << describe(args) << ": " << result.out;
@@ -394,6 +395,8 @@ TEST(KevloProgram, TalksToTheDeviceWithPlainReadsAndWrites)
         {{"-d", half, "-r"}, "GPI=01\n", 255},
         {{"-V", "-d", empty}, "\nkevlo DRIVER version = 0.00.00\n\n", 0},
         {{"-w", "1010", "-d", "/dev/full"}, writeError("/dev/full"), 255},
+        // The failing step's line comes first, so it shows which step failed.
+        {{"-d", "/dev/full", "-l", "1"}, "GPO[1]=0 --> GPI[2]=X   ==> ***FAIL***\n" + writeError("/dev/full"), 255},
     });
 
     const std::string target = scratch.file("target", "");

@@ -309,21 +309,24 @@ int loopback(int inFd, int inGpoIndex, int inWriteBitValue)
     bufWrite[3 - inGpoIndex] = inWriteBitValue ? '1' : '0';
     const int gpiIndex = 3 - inGpoIndex;
 
-    // A step whose write failed must not pass on the lines' old state.
-    if (!setLines(inFd, bufWrite))
-        return reportDeviceFailure("write to");
-    waitSeconds(1);
-    deviceRead(inFd, bufRead, kLineCount);
+    // A step whose write failed must not pass on the lines' old state:
+    // nothing is read, so it shows 'X' and fails, and the error follows
+    // its line so that the failing step is plain.
+    const bool wrote = setLines(inFd, bufWrite);
+    if (wrote) {
+        waitSeconds(1);
+        deviceRead(inFd, bufRead, kLineCount);
+    }
 
     const char written = bufWrite[3 - inGpoIndex];
     const char seen = bufRead[3 - gpiIndex];
     std::printf("GPO[%d]=%c --> GPI[%d]=%c   ==> ", inGpoIndex, written, gpiIndex, seen);
-    if (written == seen) {
+    if (wrote && written == seen) {
         std::printf("OK!\n");
         return 0;
     }
     std::printf("***FAIL***\n");
-    return -1;
+    return wrote ? -1 : reportDeviceFailure("write to");
 }
 
 int printHelp(const char* inProgName, const char* inOptionalArg)
