@@ -185,6 +185,16 @@ std::string tooLong(char option, int limit)
            std::to_string(limit) + " characters)\n\n";
 }
 
+std::string tooShort(const std::string& values)
+{
+    return "\n*** ERROR ***: GPO values \"" + values + "\" are too short (4 characters needed)\n\n";
+}
+
+std::string writeError(const std::string& device)
+{
+    return "\n*** ERROR ***: Could not write to device \"" + device + "\"\n\n";
+}
+
 // A private directory for stand-in devices, removed with everything in it.
 class Scratch {
 public:
@@ -310,6 +320,7 @@ TEST(KevloProgram, HelpForms)
         {{"-h"}, optionList("kevlo"), 255},
         // Acts when met: the operation before it is not performed.
         {{"-r", "-h", "w"}, kDetailW, 0},
+        {{"-w", "10", "-h", "w"}, kDetailW, 0},
         {{"-h", std::string(127, 'x')}, unknownHelp(std::string(127, 'x')), 0},
         {{"-h", std::string(128, 'r')}, tooLong('h', 127), 255},
     });
@@ -319,7 +330,8 @@ TEST(KevloProgram, VersionActsWhenMet)
 {
     const std::regex versionLine(R"(\n  kevlo version 1\.00 \([A-Z][a-z]{2} [ 0-9][0-9] [0-9]{4}, [0-9]{2}:[0-9]{2}:[0-9]{2}\)\n\n)");
     const std::vector<std::string> cases[] = {
-        {"-v"}, {"-v", "-x"}, {"-r", "-v"}, {"-d", "/nonexistent/kevlo", "-V", "-v"}, {"-v", "-l", "9"}};
+        {"-v"}, {"-v", "-x"}, {"-r", "-v"}, {"-d", "/nonexistent/kevlo", "-V", "-v"}, {"-v", "-l", "9"},
+        {"-w", "10", "-v"}};
     for (const auto& args : cases) {
         const Outcome result = run(args);
         EXPECT_TRUE(std::regex_match(result.out, versionLine)) << describe(args) << ": " << result.out;
@@ -346,8 +358,12 @@ TEST(KevloProgram, OptionErrorsStopTheRunBeforeAnyDevice)
         {{"-l", "4"}, invalidGpo("4"), 255},
         {{"-l", "-1"}, invalidGpo("-1"), 255},
         {{"-l12"}, invalidGpo("12"), 255},
-        {{"-w", "101"}, "\n*** ERROR ***: GPO values \"101\" are too short (4 characters needed)\n\n", 255},
-        {{"-w", ""}, "\n*** ERROR ***: GPO values \"\" are too short (4 characters needed)\n\n", 255},
+        {{"-w", "10", "-x"}, unknown('x'), 255},
+        // A short -w value is refused once the options are parsed, still
+        // before the device is opened.
+        {{"-w", "101"}, tooShort("101"), 255},
+        {{"-w", ""}, tooShort(""), 255},
+        {{"-d", "/nonexistent/kevlo", "-w", "10"}, tooShort("10"), 255},
         {{"-w", std::string(64, '1')}, tooLong('w', 63), 255},
         {{"-d", "/dev/" + std::string(123, 'k'), "-r"}, tooLong('d', 127), 255},
     });
@@ -375,9 +391,12 @@ TEST(KevloProgram, TalksToTheDeviceWithPlainReadsAndWrites)
     const std::string empty = scratch.file("empty", "");
     expectRuns({
         {{"-r", "-d", lines}, "GPI=0110\n", 0},
+        {{"-d", lines, "-w", "10", "-r"}, "GPI=0110\n", 0},
         {{"-d", half, "-r"}, "GPI=01\n", 255},
         {{"-V", "-d", empty}, "\nkevlo DRIVER version = 0.00.00\n\n", 0},
-        {{"-w", "1010", "-d", "/dev/full"}, "\n*** ERROR ***: Could not write to device \"/dev/full\"\n\n", 255},
+        {{"-w", "1010", "-d", "/dev/full"}, writeError("/dev/full"), 255},
+        // The failing step's line comes first, so it shows which step failed.
+        {{"-d", "/dev/full", "-l", "1"}, "GPO[1]=0 --> GPI[2]=X   ==> ***FAIL***\n" + writeError("/dev/full"), 255},
     });
 
     const std::string target = scratch.file("target", "");
@@ -385,7 +404,7 @@ TEST(KevloProgram, TalksToTheDeviceWithPlainReadsAndWrites)
     EXPECT_EQ(contentOf(target), "1001");
 
     const std::string untouched = scratch.file("untouched", "");
-    expectRuns({{{"-d", untouched, "-w", "100"}, "\n*** ERROR ***: GPO values \"100\" are too short (4 characters needed)\n\n", 255}});
+    expectRuns({{{"-d", untouched, "-w", "100"}, tooShort("100"), 255}});
     EXPECT_EQ(contentOf(untouched), "");
 }
 

@@ -61,10 +61,23 @@ TEST_F(KevloTool, WriteSendsExactlyTheFirstFourCharacters)
 
 TEST_F(KevloTool, WriteWithFewerThanFourCharactersIsRefusedBeforeOpening)
 {
-    const Outcome result = run({"-w", "101"});
-    EXPECT_EQ(result.out, "\n*** ERROR ***: GPO values \"101\" are too short (4 characters needed)\n\n");
-    EXPECT_EQ(result.status, -1);
-    EXPECT_TRUE(driver.calls.empty());
+    struct Case {
+        std::vector<std::string> args;
+        const char* values;
+    };
+    const Case cases[] = {
+        {{"-w", "101"}, "101"},
+        {{"-r", "-w", "10"}, "10"},
+        {{"-w", "1010", "-w", "10"}, "10"},
+    };
+    for (const Case& c : cases) {
+        resetSimDriver();
+        const Outcome result = run(c.args);
+        EXPECT_EQ(result.out, std::string("\n*** ERROR ***: GPO values \"") + c.values +
+                                  "\" are too short (4 characters needed)\n\n");
+        EXPECT_EQ(result.status, -1);
+        EXPECT_TRUE(driver.calls.empty());
+    }
 }
 
 struct LoopbackCase {
@@ -166,6 +179,9 @@ TEST_F(KevloTool, TheLastOperationGivenIsPerformed)
         {{"-w", "1010", "-r"}, {"open /dev/kevlo", "read 4", "close 7"}},
         {{"-l", "0", "-V"}, {"open /dev/kevlo", "read 0", "close 7"}},
         {{"-V", "-d", "/dev/gpio1", "-r"}, {"open /dev/gpio1", "read 4", "close 7"}},
+        // Only the value of a write that is performed must be whole.
+        {{"-w", "10", "-r"}, {"open /dev/kevlo", "read 4", "close 7"}},
+        {{"-w", "10", "-w", "1010"}, {"open /dev/kevlo", "write 1010", "close 7"}},
     };
     for (const Case& c : cases) {
         resetSimDriver();
@@ -221,17 +237,18 @@ TEST_F(KevloTool, FailedDeviceCallsAreReportedAsFailures)
         std::vector<std::string> args;
         bool failRead;
         bool failWrite;
-        const char* out;
+        std::string out;
         Calls calls;
     };
-    const char* readError = "\n*** ERROR ***: Could not read from device \"/dev/kevlo\"\n\n";
-    const char* writeError = "\n*** ERROR ***: Could not write to device \"/dev/kevlo\"\n\n";
+    const std::string readError = "\n*** ERROR ***: Could not read from device \"/dev/kevlo\"\n\n";
+    const std::string writeError = "\n*** ERROR ***: Could not write to device \"/dev/kevlo\"\n\n";
     const Case cases[] = {
         {{"-r"}, true, false, readError, {"open /dev/kevlo", "read 4", "close 7"}},
         {{"-V"}, true, false, readError, {"open /dev/kevlo", "read 0", "close 7"}},
         {{"-w", "1010"}, false, true, writeError, {"open /dev/kevlo", "write 1010", "close 7"}},
         // A step whose write failed must not pass on the lines' old state.
-        {{"-l", "3"}, false, true, writeError, {"open /dev/kevlo", "write 0111", "close 7"}},
+        {{"-l", "3"}, false, true, "GPO[3]=0 --> GPI[0]=X   ==> ***FAIL***\n" + writeError,
+         {"open /dev/kevlo", "write 0111", "close 7"}},
     };
     for (const Case& c : cases) {
         resetSimDriver();
@@ -243,6 +260,18 @@ TEST_F(KevloTool, FailedDeviceCallsAreReportedAsFailures)
         EXPECT_EQ(result.status, -1) << c.args.front();
         EXPECT_EQ(driver.calls, c.calls) << c.args.front();
     }
+}
+
+TEST_F(KevloTool, LoopbackWriteFailingAtTheSecondStepShowsBothSteps)
+{
+    driver.failWrite = true;
+    driver.writesBeforeFailure = 1;
+    const Outcome result = run({"-l", "0"});
+    EXPECT_EQ(result.out, "GPO[0]=0 --> GPI[3]=0   ==> OK!\n"
+                          "GPO[0]=1 --> GPI[3]=X   ==> ***FAIL***\n"
+                          "\n*** ERROR ***: Could not write to device \"/dev/kevlo\"\n\n");
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(driver.calls, (Calls{"open /dev/kevlo", "write 1110", "wait 1", "read 4", "write 1111", "close 7"}));
 }
 
 }  // namespace

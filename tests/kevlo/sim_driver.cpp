@@ -15,6 +15,13 @@ bool isOpenFd(int fd)
     return fd == kSimFd && gDriver.opens > gDriver.closes;
 }
 
+// Counts the write being made as well.
+int writesSoFar()
+{
+    return static_cast<int>(std::count_if(gDriver.calls.begin(), gDriver.calls.end(),
+                                          [](const std::string& call) { return call.rfind("write ", 0) == 0; }));
+}
+
 }  // namespace
 
 std::string SimDriver::inputs() const
@@ -64,7 +71,7 @@ ssize_t deviceRead(int fd, void* buf, size_t count)
 ssize_t deviceWrite(int fd, const void* buf, size_t count)
 {
     gDriver.calls.push_back("write " + std::string(static_cast<const char*>(buf), count));
-    if (!isOpenFd(fd) || gDriver.failWrite)
+    if (!isOpenFd(fd) || (gDriver.failWrite && writesSoFar() > gDriver.writesBeforeFailure))
         return -1;
     if (count != 4)
         return -1;

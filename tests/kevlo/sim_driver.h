@@ -15,6 +15,7 @@ struct SimDriver {
     bool failOpen = false;
     bool failRead = false;
     bool failWrite = false;
+    int writesBeforeFailure = 0;  // with failWrite: how many writes succeed first
     int deliver = 4;  // at most this many characters per read
 
     // "open PATH", "read N", "write BYTES", "wait S", "close FD"

@@ -128,13 +128,18 @@ std::optional<int> takeWriteArgument(Request& request, const char* arg)
     request.use = USE_WRITE;
     if (!copyArgument(request.buf, arg))
         return refuseLongArgument('w', sizeof request.buf);
-    // Fewer characters would send bytes nobody set.
-    if (std::strlen(request.buf) < kLineCount) {
-        std::printf("\n*** ERROR ***: GPO values \"%s\" are too short (%zu characters needed)\n\n",
-                    request.buf, kLineCount);
-        return -1;
-    }
     return std::nullopt;
+}
+
+// Fewer characters would send bytes nobody set. Checked only once the
+// options are parsed: a later -v, -h, error or operation overrides the -w.
+bool refusesShortWrite(const Request& request)
+{
+    if (request.use != USE_WRITE || std::strlen(request.buf) >= kLineCount)
+        return false;
+    std::printf("\n*** ERROR ***: GPO values \"%s\" are too short (%zu characters needed)\n\n", request.buf,
+                kLineCount);
+    return true;
 }
 
 std::optional<int> takeLoopbackArgument(Request& request, const char* arg)
@@ -304,21 +309,24 @@ int loopback(int inFd, int inGpoIndex, int inWriteBitValue)
     bufWrite[3 - inGpoIndex] = inWriteBitValue ? '1' : '0';
     const int gpiIndex = 3 - inGpoIndex;
 
-    // A step whose write failed must not pass on the lines' old state.
-    if (!setLines(inFd, bufWrite))
-        return reportDeviceFailure("write to");
-    waitSeconds(1);
-    deviceRead(inFd, bufRead, kLineCount);
+    // A step whose write failed must not pass on the lines' old state:
+    // nothing is read, so it shows 'X' and fails, and the error follows
+    // its line so that the failing step is plain.
+    const bool wrote = setLines(inFd, bufWrite);
+    if (wrote) {
+        waitSeconds(1);
+        deviceRead(inFd, bufRead, kLineCount);
+    }
 
     const char written = bufWrite[3 - inGpoIndex];
     const char seen = bufRead[3 - gpiIndex];
     std::printf("GPO[%d]=%c --> GPI[%d]=%c   ==> ", inGpoIndex, written, gpiIndex, seen);
-    if (written == seen) {
+    if (wrote && written == seen) {
         std::printf("OK!\n");
         return 0;
     }
     std::printf("***FAIL***\n");
-    return -1;
+    return wrote ? -1 : reportDeviceFailure("write to");
 }
 
 int printHelp(const char* inProgName, const char* inOptionalArg)
@@ -352,5 +360,7 @@ int kevloMain(int argc, char* argv[])
         return *status;
     if (argc <= 1)
         return printHelp(gProgramName, nullptr);
+    if (refusesShortWrite(request))
+        return -1;
     return runOnDevice(request);
 }
