@@ -50,18 +50,10 @@ protected:
     // Ensures a step never runs on an object init failed to make.
     void requirePlatformObjects() const;
 
-    // Sends "<class>::<method>[<id>] -> " and what in_build writes, building the line only
-    // when the logger's switch for the level is on.
-    template <class Build> void logLine(LOG_LEVEL in_level, const char* in_method, Build in_build) const
+    template <class Build> void logLine(LOG_LEVEL in_level, const char* in_method, Build in_build) const noexcept
     {
-        if (!isLogging(in_level))
-            return;
-        std::ostringstream text;
-        text << m_className << "::" << in_method << "[" << m_instanceID << "] -> ";
-        in_build(text);
-        m_jniLogger->log(text.str(), in_level);
+        logDecoderLine(m_jniLogger, in_level, m_className, in_method, m_instanceID, in_build);
     }
-    bool isLogging(LOG_LEVEL in_level) const;
 
     const char* const m_className;
     const size_t m_initInputBufferSize;

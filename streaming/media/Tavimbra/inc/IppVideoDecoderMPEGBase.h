@@ -51,7 +51,7 @@ protected:
     virtual UMC::FrameType labelUnit(const Ipp8u* in_unit, Ipp32u in_size, std::ostream* out_line) const = 0;
 
     // The destructor's two lines; each concrete destructor calls it first.
-    void logCleaning() const;
+    void logCleaning() const noexcept;
 
 private:
     enum DECODER_STATE {
@@ -71,16 +71,9 @@ private:
     UMC::Status timedGetFrame(vm_tick& out_ticks);
 
     bool enabled(LOG_LEVEL in_level) const;
-    // Sends "<class>::<method>[<id>] -> " and what build writes, built only when the level is on.
-    template <typename Build>
-    void logIf(LOG_LEVEL in_level, const char* in_method, Build in_build) const
+    template <typename Build> void logIf(LOG_LEVEL in_level, const char* in_method, Build in_build) const noexcept
     {
-        if (!enabled(in_level))
-            return;
-        std::ostringstream line;
-        line << m_variant.className << "::" << in_method << "[" << m_instanceID << "] -> ";
-        in_build(line);
-        m_jniLogger->log(line.str(), in_level);
+        logDecoderLine(m_jniLogger, in_level, m_variant.className, in_method, m_instanceID, in_build);
     }
 
     const Variant m_variant;

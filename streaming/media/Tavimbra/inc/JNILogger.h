@@ -3,6 +3,7 @@
 
 #include <jni.h>
 
+#include <sstream>
 #include <string>
 
 #include <boost/shared_ptr.hpp>
@@ -49,5 +50,23 @@ public:
     bool _isWarnEnabled;
     bool _isErrorEnabled;
 };
+
+// Sends "<class>::<method>[<id>] -> " and what in_build writes, built only when the logger's switch for the
+// level is on. Never throws: a line that cannot be built or sent is lost, so destructors and exception
+// handlers may log.
+template <class Build>
+void logDecoderLine(const JNILogger::ptr& in_logger, LOG_LEVEL in_level, const char* in_className,
+                    const char* in_method, int in_instanceId, Build in_build) noexcept
+{
+    try {
+        if (!in_logger || !in_logger->isEnabled(in_level))
+            return;
+        std::ostringstream line;
+        line << in_className << "::" << in_method << "[" << in_instanceId << "] -> ";
+        in_build(static_cast<std::ostream&>(line));
+        in_logger->log(line.str(), in_level);
+    } catch (...) {
+    }
+}
 
 } // namespace Vantrel

@@ -33,11 +33,6 @@ template <class Decoder, class DecoderParams> IppAudioDecoderCommon<Decoder, Dec
     }
 }
 
-template <class Decoder, class DecoderParams> bool IppAudioDecoderCommon<Decoder, DecoderParams>::isLogging(LOG_LEVEL in_level) const
-{
-    return m_jniLogger && m_jniLogger->isEnabled(in_level);
-}
-
 template <class Decoder, class DecoderParams>
 void IppAudioDecoderCommon<Decoder, DecoderParams>::init(JNILogger::ptr in_logger, int in_instanceID)
 {

@@ -28,14 +28,10 @@ const Ipp32u FLAG_REORDER = 4;
 // One line "IppVideoDecoderH264::<method>[<id>] -> <parts>", built only when its level is on.
 template <typename... Parts>
 void logLine(const JNILogger::ptr& in_logger, LOG_LEVEL in_level, const char* in_method, int in_id,
-             const Parts&... in_parts)
+             const Parts&... in_parts) noexcept
 {
-    if (!in_logger || !in_logger->isEnabled(in_level))
-        return;
-    std::ostringstream line;
-    line << "IppVideoDecoderH264::" << in_method << "[" << in_id << "] -> ";
-    (line << ... << in_parts);
-    in_logger->log(line.str(), in_level);
+    logDecoderLine(in_logger, in_level, "IppVideoDecoderH264", in_method, in_id,
+                   [&](std::ostream& line) { (line << ... << in_parts); });
 }
 
 // The picture size a sequence set announces, in the crop units of 4:2:0 video.

@@ -19,11 +19,15 @@ bool IppVideoDecoderMPEGBase::enabled(LOG_LEVEL in_level) const
     return m_jniLogger && m_jniLogger->isEnabled(in_level);
 }
 
-void IppVideoDecoderMPEGBase::logCleaning() const
+void IppVideoDecoderMPEGBase::logCleaning() const noexcept
 {
-    const std::string method = std::string("~") + m_variant.className;
-    logIf(LOG_DEBUG, method.c_str(), [](std::ostream& line) { line << "CLEANING DECODER..."; });
-    logIf(LOG_DEBUG, method.c_str(), [](std::ostream& line) { line << "CLEANING DECODER DONE!"; });
+    // Runs in the destructors: the method's name is built in the guard too.
+    try {
+        const std::string method = std::string("~") + m_variant.className;
+        logIf(LOG_DEBUG, method.c_str(), [](std::ostream& line) { line << "CLEANING DECODER..."; });
+        logIf(LOG_DEBUG, method.c_str(), [](std::ostream& line) { line << "CLEANING DECODER DONE!"; });
+    } catch (...) {
+    }
 }
 
 void IppVideoDecoderMPEGBase::init(JNILogger::ptr in_logger, int inm_instanceID)
