@@ -16,7 +16,7 @@ final class Options {
             + "  -s WxH        video target size (default 640x360)\n"
             + "  -p LIST       pictures to write as PNG, counted from 1, or last (default 1)\n"
             + "  --sheet N     a contact sheet of N pictures spread over the stream\n"
-            + "  --chunk BYTES size of the H.264 chunks fed per call (default 1316)\n"
+            + "  --chunk BYTES feed H.264 in chunks of BYTES bytes (default: one unit per call)\n"
             + "  -o DIR        where the PNG and WAV files go (default .)\n"
             + "  --progress    a progress line on standard error even when it is not a terminal";
 
@@ -30,7 +30,8 @@ final class Options {
     final TreeSet<Integer> pictures = new TreeSet<>();
     boolean lastPicture;
     int sheet;
-    int chunk = 1316;
+    /** H.264 chunk size; 0 feeds one unit per call. */
+    int chunk;
     Path out = Path.of(".");
     boolean progress = System.console() != null;
 

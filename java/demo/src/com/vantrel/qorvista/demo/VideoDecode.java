@@ -11,8 +11,8 @@ import java.util.Arrays;
 import java.util.List;
 
 /**
- * Feeds a video stream to an opened decoder as the appliance does (H.264 in chunks, MPEG-2 and MPEG-4 one
- * picture unit per call) and fetches each picture the decoder reports ready.
+ * Feeds a video stream to an opened decoder as the appliance does (H.264 one unit per call or in chunks, MPEG-2
+ * and MPEG-4 one picture unit per call) and fetches each picture the decoder reports ready.
  */
 final class VideoDecode {
     private final Options options;
@@ -68,7 +68,7 @@ final class VideoDecode {
     private List<byte[]> units(byte[] stream) {
         switch (codec) {
             case H264:
-                return H264Chunker.chunks(stream, options.chunk);
+                return options.chunk > 0 ? H264Chunker.chunks(stream, options.chunk) : H264Chunker.units(stream);
             case MPEG2:
                 return ElementaryStreamSplitter.split(stream, ElementaryStreamSplitter.Kind.MPEG2);
             default:
@@ -120,10 +120,7 @@ final class VideoDecode {
 
     private List<String> summary() {
         List<String> lines = new ArrayList<>();
-        lines.add(codec == Codec.H264
-                ? String.format("calls:       %d (chunks of up to %d bytes, then an end-of-stream unit)",
-                        results.calls(), options.chunk)
-                : String.format("calls:       %d (one picture unit each)", results.calls()));
+        lines.add(String.format("calls:       %d (%s)", results.calls(), feeding()));
         lines.add("results:     " + results);
         lines.add("pictures:    " + pictures + " decoded");
         int interlace = Tavimbra.getEncodedVideoInterlacingType(handle);
@@ -135,6 +132,14 @@ final class VideoDecode {
                         : "YUV 4:2:0, fillVideoByteBuffer filled " + filled + " bytes"));
         lines.add("decode time: " + results.timing(Tavimbra.getDecodeVideoTimeAvg(handle), "picture"));
         return lines;
+    }
+
+    private String feeding() {
+        if (codec != Codec.H264) {
+            return "one picture unit each";
+        }
+        String pieces = options.chunk > 0 ? "chunks of up to " + options.chunk + " bytes" : "one unit each";
+        return pieces + ", then an end-of-stream unit";
     }
 
     private static String interlaceName(int type) {

@@ -6,9 +6,9 @@ import java.util.Arrays;
 import java.util.List;
 
 /**
- * Feeds an H.264 Annex B byte stream the way the appliance receives it: in chunks of a fixed size that fall
- * anywhere, units and start codes included. The decoder recognises only the 4-byte start code, so every
- * 3-byte one is widened first.
+ * Cuts an H.264 Annex B byte stream into the inputs of the decode calls: one unit per call, or chunks of a fixed
+ * size that fall anywhere, units and start codes included, the way the appliance receives it. The decoder
+ * recognises only the 4-byte start code, so every 3-byte one is widened first.
  */
 public final class H264Chunker {
 
@@ -49,5 +49,28 @@ public final class H264Chunker {
         }
         chunks.add(END_OF_STREAM.clone());
         return chunks;
+    }
+
+    /**
+     * The widened stream cut before every 00 00 00 01, then the end-of-stream unit. Bytes before the first start
+     * code are an input of their own. The decoder decodes a call's last unit only when the next call starts, so
+     * no call completes more than one picture: filled after each, its pool of ready pictures cannot overflow.
+     */
+    public static List<byte[]> units(byte[] stream) {
+        byte[] wide = withLongStartCodes(stream);
+        List<byte[]> units = new ArrayList<>();
+        int from = 0;
+        for (int at = 1; at + 3 < wide.length; at++) {
+            if (wide[at] == 0 && wide[at + 1] == 0 && wide[at + 2] == 0 && wide[at + 3] == 1) {
+                units.add(Arrays.copyOfRange(wide, from, at));
+                from = at;
+                at += 3;
+            }
+        }
+        if (from < wide.length) {
+            units.add(Arrays.copyOfRange(wide, from, wide.length));
+        }
+        units.add(END_OF_STREAM.clone());
+        return units;
     }
 }

@@ -8,6 +8,7 @@ import static org.junit.jupiter.api.Assertions.assertTrue;
 import com.vantrel.qorvista.demo.Codec;
 import com.vantrel.qorvista.demo.DecodeTool;
 import com.vantrel.qorvista.demo.Samples;
+import com.vantrel.qorvista.demo.streams.H264Chunker;
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
 
 import java.awt.image.BufferedImage;
@@ -123,15 +124,46 @@ class DecodeToolTest {
     }
 
     @Test
-    void h264PicturesDoNotDependOnTheChunkSize() throws IOException {
-        Tool.Run small = decodeSample(Codec.H264, "chunk188", "--chunk", "188", "-p", "60");
-        Tool.Run usual = decodeSample(Codec.H264, "chunk-default", "-p", "60");
-        assertEquals(0, small.status(), small.err());
-        assertEquals(usual.numbers("pictures"), small.numbers("pictures"));
-        assertTrue(small.numbers("calls").get(0) > 5 * usual.numbers("calls").get(0));
-        BufferedImage a = ImageIO.read(Tool.dir().resolve("chunk188/sample-h264-60.png").toFile());
-        BufferedImage b = ImageIO.read(Tool.dir().resolve("chunk-default/sample-h264-60.png").toFile());
-        assertArrayEquals(a.getRGB(0, 0, 640, 360, null, 0, 640), b.getRGB(0, 0, 640, 360, null, 0, 640));
+    void h264PicturesDoNotDependOnTheFeeding() throws IOException {
+        byte[] wide = H264Chunker.withLongStartCodes(Tool.bytes(Tool.sample(Codec.H264).file()));
+        Tool.Run units = decodeSample(Codec.H264, "units", "-p", "60");
+        assertEquals(0, units.status(), units.err());
+        // x264 starts the stream with a start code: one call per start code, then the end-of-stream unit.
+        assertEquals(startCodes(wide) + 1, units.numbers("calls").get(0), units.out());
+        BufferedImage expected = ImageIO.read(Tool.dir().resolve("units/sample-h264-60.png").toFile());
+        for (int chunk : new int[] {188, 1316}) {
+            Tool.Run run = decodeSample(Codec.H264, "chunk" + chunk, "--chunk", Integer.toString(chunk), "-p", "60");
+            assertEquals(0, run.status(), run.err());
+            assertEquals((wide.length + chunk - 1) / chunk + 1, run.numbers("calls").get(0), run.out());
+            assertEquals(units.numbers("pictures"), run.numbers("pictures"));
+            BufferedImage image = ImageIO.read(Tool.dir().resolve("chunk" + chunk + "/sample-h264-60.png").toFile());
+            assertArrayEquals(expected.getRGB(0, 0, 640, 360, null, 0, 640), image.getRGB(0, 0, 640, 360, null, 0, 640),
+                    "chunks of " + chunk);
+        }
+    }
+
+    private static long startCodes(byte[] s) {
+        long n = 0;
+        for (int at = Tool.startCode(s, 0); at >= 0; at = Tool.startCode(s, at + 4)) {
+            n++;
+        }
+        return n;
+    }
+
+    @Test
+    void h264OfTinyPredictedPicturesDecodesWithTheDefaults() {
+        // Still bars: predicted pictures of a few dozen bytes, many of them to a 1316-byte chunk, which would
+        // overflow the decoder's pool of four ready pictures within one call.
+        Path bars = Tool.ffmpeg("bars.h264", "-f", "lavfi", "-i", "smptehdbars=size=1280x720:rate=30", "-t", "3",
+                "-c:v", "libx264", "-profile:v", "baseline", "-x264-params", "slices=4:aud=1:keyint=30", "-f", "h264");
+        Tool.Run run = Tool.run(List.of("-o", Tool.dir().resolve("bars").toString(), bars.toString()));
+        assertEquals(0, run.status(), run.err());
+        List<Long> results = run.numbers("results");
+        assertEquals(0L, results.get(5), run.out());
+        long pictures = run.numbers("pictures").get(0);
+        assertTrue(pictures >= 85 && pictures <= 90, run.out());
+        // Each call completes at most one picture.
+        assertEquals(results.get(1), pictures, run.out());
     }
 
     @Test

@@ -10,6 +10,7 @@ import com.vantrel.qorvista.demo.streams.AudioFrameSplitter.Framing;
 import com.vantrel.qorvista.demo.streams.H264Chunker;
 
 import java.io.ByteArrayOutputStream;
+import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.HexFormat;
 import java.util.List;
@@ -18,8 +19,9 @@ import org.junit.jupiter.api.Test;
 import org.junit.jupiter.params.ParameterizedTest;
 import org.junit.jupiter.params.provider.CsvSource;
 import org.junit.jupiter.params.provider.EnumSource;
+import org.junit.jupiter.params.provider.ValueSource;
 
-/** The H.264 chunker, the audio frame splitters and the codec told from a stream's first bytes. */
+/** The H.264 units and chunks, the audio frame splitters and the codec told from a stream's first bytes. */
 class StreamsTest {
 
     static byte[] hex(String text) {
@@ -38,19 +40,46 @@ class StreamsTest {
         assertEquals(HexFormat.of().formatHex(hex(out)), HexFormat.of().formatHex(H264Chunker.withLongStartCodes(hex(in))));
     }
 
-    @Test
-    void chunksCoverTheWidenedStreamThenEndIt() {
+    @ParameterizedTest
+    @ValueSource(ints = {0, 1000})
+    void piecesCoverTheWidenedStreamThenEndIt(int chunk) {
         byte[] stream = Tool.bytes(Tool.sample(Codec.H264).file());
         byte[] wide = H264Chunker.withLongStartCodes(stream);
         assertTrue(wide.length > stream.length, "x264 writes 3-byte start codes too");
-        List<byte[]> chunks = H264Chunker.chunks(stream, 1000);
+        List<byte[]> pieces = chunk > 0 ? H264Chunker.chunks(stream, chunk) : H264Chunker.units(stream);
         ByteArrayOutputStream joined = new ByteArrayOutputStream();
-        for (byte[] c : chunks.subList(0, chunks.size() - 1)) {
-            assertTrue(c.length <= 1000 && c.length > 0);
-            joined.writeBytes(c);
+        for (byte[] p : pieces.subList(0, pieces.size() - 1)) {
+            if (chunk > 0) {
+                assertTrue(p.length <= chunk && p.length > 0);
+            } else {
+                assertEquals(0, Tool.startCode(p, 0), "a unit begins with its start code");
+                assertEquals(-1, Tool.startCode(p, 1), "a unit holds one start code");
+            }
+            joined.writeBytes(p);
         }
         assertArrayEquals(wide, joined.toByteArray());
-        assertArrayEquals(hex("00000001 0B"), chunks.get(chunks.size() - 1));
+        assertArrayEquals(hex("00000001 0B"), pieces.get(pieces.size() - 1));
+    }
+
+    @ParameterizedTest
+    @CsvSource({
+        "000001 67 AA 000001 68 BB,               00000001 67 AA | 00000001 68 BB",
+        "AA BB 00000001 09 F0,                    AA BB | 00000001 09 F0",
+        "00000001 41 00 00000001 41 00 00 03 01,  00000001 41 00 | 00000001 41 00 00 03 01",
+        "00000001 65 000001,                      00000001 65 | 00000001",
+        "55 66,                                   55 66",
+    })
+    void unitsAreCutBeforeEveryStartCode(String in, String units) {
+        List<String> expected = new ArrayList<>();
+        for (String unit : units.split("\\|")) {
+            expected.add(HexFormat.of().formatHex(hex(unit.trim())));
+        }
+        expected.add("000000010b");
+        List<String> found = new ArrayList<>();
+        for (byte[] unit : H264Chunker.units(hex(in))) {
+            found.add(HexFormat.of().formatHex(unit));
+        }
+        assertEquals(expected, found);
     }
 
     @ParameterizedTest

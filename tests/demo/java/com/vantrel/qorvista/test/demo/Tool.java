@@ -98,12 +98,40 @@ final class Tool {
         }
     }
 
+    /** Offset of the first 00 00 00 01 at or after from, or -1. */
+    static int startCode(byte[] s, int from) {
+        for (int i = from; i + 3 < s.length; i++) {
+            if (s[i] == 0 && s[i + 1] == 0 && s[i + 2] == 0 && s[i + 3] == 1) {
+                return i;
+            }
+        }
+        return -1;
+    }
+
     static Path write(String name, byte[] content) {
         try {
             return Files.write(dir().resolve(name), content);
         } catch (IOException e) {
             throw new UncheckedIOException(e);
         }
+    }
+
+    /** A stream made by ffmpeg in the work directory with the given arguments before the output file. */
+    static Path ffmpeg(String name, String... args) {
+        Path file = dir().resolve(name);
+        List<String> command = new ArrayList<>(List.of("ffmpeg", "-hide_banner", "-v", "error", "-nostdin", "-y"));
+        command.addAll(List.of(args));
+        command.add(file.toString());
+        try {
+            Process process = new ProcessBuilder(command).inheritIO().start();
+            assertTrue(process.waitFor() == 0 && Files.size(file) > 0, "ffmpeg failed: " + command);
+        } catch (IOException e) {
+            throw new UncheckedIOException(e);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            throw new IllegalStateException(e);
+        }
+        return file;
     }
 
     static Run run(List<String> args) {
