@@ -2,6 +2,8 @@
 // picture path in C++, so that the sanitizer build runs it too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@ extern "C" {
 
 #include "IppVideoDecoderMPEG2.h"
 #include "IppVideoDecoderMPEG4.h"
+#include "audio_media.h"
 #include "fake_jni.h"
 #include "video_media.h"
 
@@ -210,6 +213,79 @@ TEST_P(BadUnits, ShortAndBrokenUnitsInEveryStateAreStatusesOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Codecs, BadUnits, ::testing::Values(&MPEG2, &MPEG4));
+
+// Xvid streams, made and decoded by ffmpeg at test time. MPEG quantisation puts matrices in the video
+// object layer: libavcodec must read them again once the Xvid user data has changed its inverse DCT.
+struct XvidCase {
+    const char* name;
+    const char* options;
+};
+
+void PrintTo(const XvidCase& c, std::ostream* out) { *out << c.name; }
+
+class XvidStreams : public ::testing::TestWithParam<XvidCase> {};
+
+// The units the application hands over: each picture with the headers before it.
+std::vector<Packet> pictureUnits(const Packet& stream)
+{
+    std::vector<Packet> units;
+    size_t start = stream.size();
+    bool holdsPicture = false;
+    for (size_t i = 0; i + 3 < stream.size(); ++i) {
+        if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1)
+            continue;
+        const Ipp8u value = stream[i + 3];
+        if (start == stream.size()) {
+            start = i;
+        } else if (holdsPicture && (value <= 0x2F || value == 0xB0 || value == 0xB3 || value == 0xB5 || value == 0xB6)) {
+            units.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(start),
+                               stream.begin() + static_cast<std::ptrdiff_t>(i));
+            start = i;
+            holdsPicture = false;
+        }
+        holdsPicture |= value == 0xB6;
+    }
+    if (start < stream.size())
+        units.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(start), stream.end());
+    return units;
+}
+
+TEST_P(XvidStreams, PicturesAreFfmpegsOwnFromTheFirstOn)
+{
+    const XvidCase& c = GetParam();
+    const Ipp32u w = 352, h = 288, pictureBytes = w * h * 3 / 2;
+    const qvaudio::MediaDir dir; // the audio tests' media directory serves video as well
+    const std::string name = std::string(c.name) + ".m4v";
+    dir.run("ffmpeg -nostdin -y -f lavfi -i testsrc2=size=352x288:rate=25 -t 2 -threads 1 -c:v libxvid -bf 2 " +
+            std::string(c.options) + " -lumi_aq 1 -b:v 800k -f m4v " + name);
+    dir.run("ffmpeg -nostdin -y -threads 1 -vsync passthrough -i " + name + " -f rawvideo -pix_fmt yuv420p ref.yuv");
+    const Packet reference = qvaudio::readFile(dir.path() + "/ref.yuv");
+    ASSERT_FALSE(reference.empty());
+    ASSERT_EQ(0u, reference.size() % pictureBytes);
+
+    Decoder decoder(MPEG4);
+    std::vector<size_t> differing;
+    size_t delivered = 0;
+    for (const Packet& unit : pictureUnits(qvaudio::readFile(dir.path() + "/" + name))) {
+        const UMC::Status status = decoder.decode(unit, UMC::YUV420);
+        ASSERT_TRUE(status == UMC::UMC_OK || status == UMC::UMC_ERR_NOT_ENOUGH_DATA) << status;
+        if (status != UMC::UMC_OK)
+            continue;
+        ASSERT_EQ(pictureBytes, decoder.video->getDecodeMemorySize());
+        ASSERT_LT(delivered, reference.size() / pictureBytes);
+        const Ipp8u* expected = reference.data() + delivered * pictureBytes;
+        if (!std::equal(expected, expected + pictureBytes, decoder.video->getDecodeMemory()))
+            differing.push_back(delivered);
+        ++delivered;
+    }
+    EXPECT_EQ(reference.size() / pictureBytes - 1, delivered) << "all but the picture held for reordering";
+    EXPECT_EQ(std::vector<size_t>(), differing) << "pictures unlike ffmpeg's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Quantisation, XvidStreams,
+                         ::testing::Values(XvidCase{"mpegQuant", "-mpeg_quant 1"}, XvidCase{"h263Quant", ""},
+                                           XvidCase{"mpegQuantOneGroup", "-mpeg_quant 1 -g 100"}),
+                         [](const ::testing::TestParamInfo<XvidCase>& info) { return std::string(info.param.name); });
 
 TEST(MpegPerformanceWindow, FrameNumbersAndAverageRestartEveryHundredPictures)
 {

@@ -73,6 +73,7 @@ Status MpegVideoDecoderBase::Init(VideoDecoderParams* params)
     m_params = *params;
     m_params.info = info;
     m_params.m_pData = nullptr;
+    m_headers.assign(in->GetDataPointer(), in->GetDataPointer() + consumed);
     in->MoveDataPointer(static_cast<Ipp32s>(consumed));
     return UMC_OK;
 }
@@ -105,9 +106,19 @@ Status MpegVideoDecoderBase::GetFrame(MediaData* in, MediaData* out)
         m_draining = false;
     }
 
+    // The headers go in front of the first packet, as a demuxer hands them over: libavcodec takes
+    // another inverse DCT when it meets Xvid's user data there and reads the packet again, and only
+    // a video object layer in that packet gets its quantiser matrices arranged for the new one.
     const Ipp8u* data = in->GetDataPointer();
-    const size_t size = in->GetDataSize();
+    size_t size = in->GetDataSize();
     in->MoveDataPointer(static_cast<Ipp32s>(size));
+    std::vector<Ipp8u> first;
+    if (!m_headers.empty()) {
+        first.swap(m_headers);
+        first.insert(first.end(), data, data + size);
+        data = first.data();
+        size = first.size();
+    }
     Status sent = m_core.SendPacket(data, size);
     if (sent == UMC_ERR_NOT_ENOUGH_BUFFER) {
         // A picture is still waiting: it goes out now, the packet follows it in.
@@ -139,6 +150,7 @@ Status MpegVideoDecoderBase::Close()
     m_core.Close();
     m_params = VideoDecoderParams();
     m_draining = false;
+    m_headers.clear();
     return UMC_OK;
 }
 

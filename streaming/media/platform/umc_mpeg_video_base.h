@@ -35,7 +35,8 @@ public:
     ~MpegVideoDecoderBase() override;
 
     // Parses the stream headers at params->m_pData's data pointer, moves it past
-    // them and opens a fresh decoder.
+    // them and opens a fresh decoder. The first packet GetFrame sends carries them
+    // again in front of its own bytes.
     Status Init(VideoDecoderParams* params) override;
     // One packet from in's data pointer (all of it is consumed), at most one picture
     // into out. An empty or null in drains the pictures still held.
@@ -57,6 +58,7 @@ private:
     VideoDecoderParams m_params;
     VideoProcessing m_ownProcessing; // when the caller gives none
     bool m_draining = false;
+    std::vector<Ipp8u> m_headers; // read at Init, not yet sent in a packet
 };
 
 } // namespace UMC
