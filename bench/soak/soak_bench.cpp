@@ -65,21 +65,20 @@ bool deliver(const Library& library, Feed& feed, const VideoSetup& setup, std::v
     JNIEnv* env = library.env();
     const jint size = static_cast<jint>(call.size());
     if (isVideo(feed.stream->kind)) {
-        if (QV_NATIVE(decodeVideoData)(env, library.cls(), feed.handle, static_cast<jbyteArray>(data.handle()), size,
-                                       setup.format, setup.targetWidth, setup.targetHeight) != 1)
+        if (QV_NATIVE(decodeVideoData)(env, library.cls(), feed.handle, data.handle(), size, setup.format,
+                                       setup.targetWidth, setup.targetHeight) != 1)
             return false;
         const size_t area = static_cast<size_t>(QV_NATIVE(getDecodedVideoWidth)(env, library.cls(), feed.handle)) *
                             static_cast<size_t>(QV_NATIVE(getDecodedVideoHeight)(env, library.cls(), feed.handle));
         IntArray out(area);
-        if (QV_NATIVE(fillVideoBuffer)(env, library.cls(), feed.handle, static_cast<jintArray>(out.handle()),
-                                       static_cast<jlong>(area)) <= 0)
+        if (QV_NATIVE(fillVideoBuffer)(env, library.cls(), feed.handle, out.handle(), static_cast<jlong>(area)) <= 0)
             return false;
         picture.swap(out.data());
     } else {
-        if (QV_NATIVE(decodeAudioData)(env, library.cls(), feed.handle, static_cast<jbyteArray>(data.handle()), size) != 1)
+        if (QV_NATIVE(decodeAudioData)(env, library.cls(), feed.handle, data.handle(), size) != 1)
             return false;
         ByteArray out(65536);
-        if (QV_NATIVE(fillAudioBuffer)(env, library.cls(), feed.handle, static_cast<jbyteArray>(out.handle()), 65536) <= 0)
+        if (QV_NATIVE(fillAudioBuffer)(env, library.cls(), feed.handle, out.handle(), 65536) <= 0)
             return false;
         pcm.swap(out.data());
     }
@@ -128,7 +127,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [pictures >= %d] [frames >= %d] [video size]\n", argv[0], SAMPLES, SAMPLES);
         return 2;
     }
-    NativeJvm jvm;
+    FakeJvm jvm;
+    jvm.setSwitches(false, true, true, true);
+    jvm.keepLinesFrom(2); // the natives' debug lines of every call would be counted as resident memory
     Library library(jvm);
     MediaDir media;
     std::vector<Stream> video, audio;

@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,17 @@ class OpenCloseCycles : public ::testing::TestWithParam<Kind> {
 protected:
     static void SetUpTestSuite()
     {
-        s_jvm = new NativeJvm;
-        s_library = new Library(*s_jvm);
-        s_media = new MediaDir;
+        s_jvm = std::make_unique<FakeJvm>();
+        s_jvm->setSwitches(false, true, true, true);
+        s_jvm->keepLinesFrom(2);
+        s_library = std::make_unique<Library>(*s_jvm);
+        s_media = std::make_unique<MediaDir>();
     }
     static void TearDownTestSuite()
     {
-        delete s_media;
-        delete s_library;
-        delete s_jvm;
+        s_media.reset();
+        s_library.reset();
+        s_jvm.reset();
     }
 
     // One cycle of each kind of close.
@@ -58,14 +61,14 @@ protected:
         ASSERT_TRUE(library.close(kind, library.open(kind, 4), 4));
     }
 
-    static NativeJvm* s_jvm;
-    static Library* s_library;
-    static MediaDir* s_media;
+    static std::unique_ptr<FakeJvm> s_jvm;
+    static std::unique_ptr<Library> s_library;
+    static std::unique_ptr<MediaDir> s_media;
 };
 
-NativeJvm* OpenCloseCycles::s_jvm = nullptr;
-Library* OpenCloseCycles::s_library = nullptr;
-MediaDir* OpenCloseCycles::s_media = nullptr;
+std::unique_ptr<FakeJvm> OpenCloseCycles::s_jvm;
+std::unique_ptr<Library> OpenCloseCycles::s_library;
+std::unique_ptr<MediaDir> OpenCloseCycles::s_media;
 
 TEST_P(OpenCloseCycles, LeaveNothingBehind)
 {
@@ -78,7 +81,7 @@ TEST_P(OpenCloseCycles, LeaveNothingBehind)
     for (int i = 0; i < n; ++i) {
         cycle(stream);
         // Only the registry's own lines: no decoder complained on the way.
-        for (const Line& line : s_jvm->lines())
+        for (const TraceLine& line : s_jvm->lines())
             EXPECT_EQ(2, line.level) << line.text;
         s_jvm->clearLines();
     }

@@ -57,7 +57,7 @@ void churn(const Library& library, jint firstId, const std::atomic<bool>& stop, 
 }
 
 // Open lines name a handle per id; every close must name the handle of the last open of its id and find it.
-void expectConsistentRegistryLines(const std::vector<Line>& lines, int maxEntries, int opens, int closes)
+void expectConsistentRegistryLines(const std::vector<TraceLine>& lines, int maxEntries, int opens, int closes)
 {
     const std::regex openLine(R"(Tavimbra\[open(Video|Audio)Decoder\] - Instance:(-?\d+), ID:(\d+))");
     const std::regex closeLine(R"(Tavimbra\[close(Video|Audio)Decoder\] - Instance:(-?\d+), JAVA ID:(\d+), )"
@@ -65,7 +65,7 @@ void expectConsistentRegistryLines(const std::vector<Line>& lines, int maxEntrie
     std::map<std::string, std::set<std::string>> opened; // kind:id -> handles opened under it
     int openLines = 0, closeLines = 0;
     std::smatch m;
-    for (const Line& line : lines) {
+    for (const TraceLine& line : lines) {
         if (std::regex_match(line.text, m, openLine)) {
             EXPECT_EQ(2, line.level) << line.text;
             opened[m[1].str() + ":" + m[2].str()].insert(m[3]);
@@ -86,8 +86,9 @@ void expectConsistentRegistryLines(const std::vector<Line>& lines, int maxEntrie
 
 TEST(ConcurrentNatives, EveryKindDecodesInThreadsAsAlone)
 {
-    NativeJvm jvm;
-    jvm.setDebug(true); // decoders build their debug lines too
+    FakeJvm jvm;
+    jvm.setSwitches(true, true, true, true); // decoders build their debug lines too
+    jvm.keepLinesFrom(2);
     Library library(jvm);
     jvm.clearLines(); // the library's own start-up lines
     MediaDir media;
@@ -156,14 +157,14 @@ TEST(ConcurrentNatives, EveryKindDecodesInThreadsAsAlone)
     }
     // Each registry can hold every worker's id and seven churn ids per churn thread.
     expectConsistentRegistryLines(jvm.lines(), static_cast<int>(workers.size()) + 14, opens, closes);
-    EXPECT_GT(jvm.debugLines(), 0u);
+    EXPECT_GT(jvm.lineCount(1), 0u);
     EXPECT_EQ(0u, jvm.liveStrings());
 
     // Nothing was left behind in either registry.
     for (Kind kind : {Kind::MPEG2, Kind::AAC}) {
         jvm.clearLines();
         ASSERT_TRUE(library.close(kind, library.open(kind, 99999), 99999));
-        const std::vector<Line> lines = jvm.lines();
+        const std::vector<TraceLine> lines = jvm.lines();
         ASSERT_EQ(2u, lines.size());
         EXPECT_NE(std::string::npos, lines[1].text.find("REMOVED FROM INTERNAL MAP, SIZE: 0")) << lines[1].text;
     }

@@ -2,234 +2,13 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 
 namespace qvstress {
-
-namespace {
-
-const char* const CLASS_PATH = "com/vantrel/qorvista/streaming/media/codec/Tavimbra";
-jclass const THE_CLASS = reinterpret_cast<jclass>(0x1000);
-jfieldID const PERFORMANCE_FIELD = reinterpret_cast<jfieldID>(0x2000);
-enum : uintptr_t { TRACE = 1, DEBUG_SWITCH, OTHER_SWITCH };
-
-struct EnvBox {
-    JNIEnv_ env;
-    NativeJvm* owner;
-};
-struct VmBox {
-    JavaVM_ vm;
-    NativeJvm* owner;
-};
-
-NativeJvm& of(JNIEnv* env) { return *reinterpret_cast<EnvBox*>(env)->owner; }
-NativeJvm& of(JavaVM* vm) { return *reinterpret_cast<VmBox*>(vm)->owner; }
-
-// A write or read outside a Java array would throw in a real virtual machine: here it ends the test.
-void outOfBounds(const char* call, jsize start, jsize length, size_t size)
-{
-    std::fprintf(stderr, "%s: region %d+%d outside an array of %zu\n", call, start, length, size);
-    std::abort();
-}
-
-jclass JNICALL findClass(JNIEnv*, const char* name)
-{
-    return std::strcmp(name, CLASS_PATH) == 0 ? THE_CLASS : nullptr;
-}
-
-jmethodID JNICALL getStaticMethodID(JNIEnv*, jclass, const char* name, const char* sig)
-{
-    uintptr_t id = 0;
-    if (std::strcmp(name, "trace") == 0 && std::strcmp(sig, "(Ljava/lang/String;I)V") == 0)
-        id = TRACE;
-    else if (std::strcmp(name, "traceLogDebugEnabled") == 0)
-        id = DEBUG_SWITCH;
-    else if (std::strncmp(name, "traceLog", 8) == 0)
-        id = OTHER_SWITCH;
-    return reinterpret_cast<jmethodID>(id);
-}
-
-jboolean JNICALL callStaticBooleanMethodV(JNIEnv* env, jclass, jmethodID id, va_list)
-{
-    if (reinterpret_cast<uintptr_t>(id) == DEBUG_SWITCH)
-        return of(env).debug() ? JNI_TRUE : JNI_FALSE;
-    return JNI_TRUE;
-}
-
-void JNICALL callStaticVoidMethodV(JNIEnv* env, jclass, jmethodID id, va_list args)
-{
-    jstring message = va_arg(args, jstring);
-    jint level = va_arg(args, jint);
-    if (reinterpret_cast<uintptr_t>(id) == TRACE)
-        of(env).trace(message, level);
-}
-
-jstring JNICALL newStringUTF(JNIEnv* env, const char* text) { return of(env).newString(text); }
-void JNICALL deleteLocalRef(JNIEnv* env, jobject ref) { of(env).deleteRef(ref); }
-jboolean JNICALL exceptionCheck(JNIEnv*) { return JNI_FALSE; }
-void JNICALL exceptionClear(JNIEnv*) {}
-
-jfieldID JNICALL getStaticFieldID(JNIEnv*, jclass, const char* name, const char* sig)
-{
-    return std::strcmp(name, "logNativePerformance") == 0 && std::strcmp(sig, "Z") == 0 ? PERFORMANCE_FIELD : nullptr;
-}
-jboolean JNICALL getStaticBooleanField(JNIEnv*, jclass, jfieldID) { return JNI_FALSE; }
-
-jsize JNICALL getArrayLength(JNIEnv*, jarray array) { return static_cast<jsize>(ArrayBase::of(array).length()); }
-
-jbyte* JNICALL getByteArrayElements(JNIEnv*, jbyteArray array, jboolean* isCopy)
-{
-    if (isCopy != nullptr)
-        *isCopy = JNI_FALSE;
-    std::vector<jbyte>& data = ByteArray::of(array).data();
-    data.reserve(1); // a real virtual machine gives a pointer for an empty array too
-    return data.data();
-}
-
-void JNICALL releaseByteArrayElements(JNIEnv*, jbyteArray, jbyte*, jint) {}
-
-template <typename T> void setRegion(const char* call, jarray array, jsize start, jsize length, const T* from)
-{
-    std::vector<T>& data = JavaArray<T>::of(array).data();
-    if (start < 0 || length < 0 || static_cast<size_t>(start) + static_cast<size_t>(length) > data.size())
-        outOfBounds(call, start, length, data.size());
-    if (length > 0)
-        std::memcpy(data.data() + start, from, static_cast<size_t>(length) * sizeof(T));
-}
-
-void JNICALL setIntArrayRegion(JNIEnv*, jintArray array, jsize start, jsize length, const jint* from)
-{
-    setRegion("SetIntArrayRegion", array, start, length, from);
-}
-
-void JNICALL setByteArrayRegion(JNIEnv*, jbyteArray array, jsize start, jsize length, const jbyte* from)
-{
-    setRegion("SetByteArrayRegion", array, start, length, from);
-}
-
-jint JNICALL attachCurrentThread(JavaVM* vm, void** penv, void*)
-{
-    *penv = of(vm).env();
-    return JNI_OK;
-}
-
-jint JNICALL getEnv(JavaVM* vm, void** penv, jint)
-{
-    *penv = of(vm).env();
-    return JNI_OK;
-}
-
-} // namespace
-
-struct NativeJvm::Impl {
-    JNINativeInterface_ functions{};
-    JNIInvokeInterface_ invoke{};
-    EnvBox env{};
-    VmBox vm{};
-    std::atomic<bool> debug{false};
-    mutable std::mutex mutex;
-    std::vector<Line> lines;
-    size_t debugLines = 0;
-    std::map<const void*, std::unique_ptr<std::string>> strings;
-};
-
-NativeJvm::NativeJvm() : m_impl(new Impl)
-{
-    JNINativeInterface_& f = m_impl->functions;
-    f.FindClass = findClass;
-    f.GetStaticMethodID = getStaticMethodID;
-    f.CallStaticBooleanMethodV = callStaticBooleanMethodV;
-    f.CallStaticVoidMethodV = callStaticVoidMethodV;
-    f.NewStringUTF = newStringUTF;
-    f.DeleteLocalRef = deleteLocalRef;
-    f.ExceptionCheck = exceptionCheck;
-    f.ExceptionClear = exceptionClear;
-    f.GetStaticFieldID = getStaticFieldID;
-    f.GetStaticBooleanField = getStaticBooleanField;
-    f.GetArrayLength = getArrayLength;
-    f.GetByteArrayElements = getByteArrayElements;
-    f.ReleaseByteArrayElements = releaseByteArrayElements;
-    f.SetIntArrayRegion = setIntArrayRegion;
-    f.SetByteArrayRegion = setByteArrayRegion;
-    m_impl->invoke.AttachCurrentThread = attachCurrentThread;
-    m_impl->invoke.GetEnv = getEnv;
-    m_impl->env.env.functions = &m_impl->functions;
-    m_impl->env.owner = this;
-    m_impl->vm.vm.functions = &m_impl->invoke;
-    m_impl->vm.owner = this;
-}
-
-NativeJvm::~NativeJvm() = default;
-
-JavaVM* NativeJvm::vm() { return &m_impl->vm.vm; }
-JNIEnv* NativeJvm::env() { return &m_impl->env.env; }
-jclass NativeJvm::cls() const { return THE_CLASS; }
-void NativeJvm::setDebug(bool on) { m_impl->debug = on; }
-bool NativeJvm::debug() const { return m_impl->debug; }
-
-std::vector<Line> NativeJvm::lines() const
-{
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    return m_impl->lines;
-}
-
-size_t NativeJvm::debugLines() const
-{
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    return m_impl->debugLines;
-}
-
-void NativeJvm::clearLines()
-{
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->lines.clear();
-    m_impl->debugLines = 0;
-}
-
-size_t NativeJvm::liveStrings() const
-{
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    return m_impl->strings.size();
-}
-
-jstring NativeJvm::newString(const char* text)
-{
-    std::unique_ptr<std::string> value(new std::string(text));
-    jstring ref = reinterpret_cast<jstring>(value.get());
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->strings[ref] = std::move(value);
-    return ref;
-}
-
-void NativeJvm::deleteRef(jobject ref)
-{
-    if (ref == THE_CLASS)
-        return;
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->strings.erase(ref);
-}
-
-void NativeJvm::trace(jstring message, jint level)
-{
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    auto entry = m_impl->strings.find(message);
-    if (entry == m_impl->strings.end()) {
-        std::fprintf(stderr, "trace with a string that is not alive\n");
-        std::abort();
-    }
-    if (level == 1)
-        ++m_impl->debugLines;
-    else
-        m_impl->lines.push_back({*entry->second, level});
-}
 
 bool isVideo(Kind kind) { return kind == Kind::H264 || kind == Kind::MPEG4 || kind == Kind::MPEG2; }
 
@@ -258,7 +37,7 @@ const char* kindName(Kind kind)
     return NAMES[static_cast<int>(kind)];
 }
 
-Library::Library(NativeJvm& jvm) : m_jvm(jvm)
+Library::Library(FakeJvm& jvm) : m_jvm(jvm)
 {
     if (JNI_OnLoad(jvm.vm(), nullptr) != JNI_VERSION_1_4 || !QV_NATIVE(initClass)(env(), cls()))
         throw std::runtime_error("the library did not start");
@@ -268,9 +47,8 @@ jlong Library::open(Kind kind, jint id) const
 {
     const std::string text = codecId(kind);
     ByteArray identifier(std::vector<jbyte>(text.begin(), text.end()));
-    jbyteArray array = static_cast<jbyteArray>(identifier.handle());
-    return isVideo(kind) ? QV_NATIVE(openVideoDecoder)(env(), cls(), array, id)
-                         : QV_NATIVE(openAudioDecoder)(env(), cls(), array, id);
+    return isVideo(kind) ? QV_NATIVE(openVideoDecoder)(env(), cls(), identifier.handle(), id)
+                         : QV_NATIVE(openAudioDecoder)(env(), cls(), identifier.handle(), id);
 }
 
 bool Library::close(Kind kind, jlong handle, jint id) const
@@ -436,21 +214,20 @@ uint64_t fillVideo(const Library& library, jlong handle, const VideoSetup& setup
     const size_t area = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (setup.format == 0) {
         IntArray picture(area);
-        const jint n = QV_NATIVE(fillVideoBuffer)(env, library.cls(), handle,
-                                                  static_cast<jintArray>(picture.handle()), static_cast<jlong>(area));
+        const jint n =
+            QV_NATIVE(fillVideoBuffer)(env, library.cls(), handle, picture.handle(), static_cast<jlong>(area));
         return n > 0 ? hashBytes(picture.data().data(), area * sizeof(jint)) : 0;
     }
     ByteArray picture(area * 2);
-    const jint n = QV_NATIVE(fillVideoByteBuffer)(env, library.cls(), handle,
-                                                  static_cast<jbyteArray>(picture.handle()), static_cast<jlong>(area * 2));
+    const jint n =
+        QV_NATIVE(fillVideoByteBuffer)(env, library.cls(), handle, picture.handle(), static_cast<jlong>(area * 2));
     return n > 0 ? hashBytes(picture.data().data(), static_cast<size_t>(n)) : 0;
 }
 
 uint64_t fillAudio(const Library& library, jlong handle)
 {
     ByteArray pcm(65536);
-    const jint n = QV_NATIVE(fillAudioBuffer)(library.env(), library.cls(), handle,
-                                              static_cast<jbyteArray>(pcm.handle()), 65536);
+    const jint n = QV_NATIVE(fillAudioBuffer)(library.env(), library.cls(), handle, pcm.handle(), 65536);
     return n > 0 ? hashBytes(pcm.data().data(), static_cast<size_t>(n)) : 0;
 }
 
@@ -464,7 +241,7 @@ bool decodePass(const Library& library, const Stream& stream, const VideoSetup& 
     JNIEnv* env = library.env();
     for (const Bytes& call : stream.calls) {
         ByteArray data(std::vector<jbyte>(call.begin(), call.end()));
-        jbyteArray array = static_cast<jbyteArray>(data.handle());
+        jbyteArray array = data.handle();
         const jint size = static_cast<jint>(call.size());
         jint result;
         if (isVideo(stream.kind))

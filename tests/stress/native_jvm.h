@@ -1,16 +1,15 @@
-// Drives the real natives of libTavimbra.so from C++ threads: a stand-in Java virtual machine whose
-// calls may come from any number of threads at once, Java arrays owned by the calling thread, the six
-// codec kinds, and test streams made with ffmpeg and cut into the calls the Java application makes.
+// Drives the real natives of libTavimbra.so from C++ threads through the stand-in Java virtual machine
+// (fake_jni.h, Java arrays owned by the calling thread): the six codec kinds, and test streams made with
+// ffmpeg and cut into the calls the Java application makes.
 #pragma once
 
 #include <jni.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "fake_jni.h"
 
 extern "C" {
 #define QV_NATIVE(name) Java_com_vantrel_qorvista_streaming_media_codec_Tavimbra_##name
@@ -32,74 +31,10 @@ jint QV_NATIVE(getDecodedVideoHeight)(JNIEnv*, jclass, jlong);
 namespace qvstress {
 
 typedef std::vector<uint8_t> Bytes;
-
-struct Line {
-    std::string text;
-    int level;
-};
-
-// One process-wide stand-in: every JNI call it serves is safe from any thread.
-class NativeJvm {
-public:
-    NativeJvm();
-    ~NativeJvm();
-    NativeJvm(const NativeJvm&) = delete;
-    NativeJvm& operator=(const NativeJvm&) = delete;
-
-    JavaVM* vm();
-    JNIEnv* env();
-    jclass cls() const;
-
-    // What traceLogDebugEnabled() answers (the other levels are on); read when a decoder opens.
-    void setDebug(bool on);
-    // Lines at LOG_INFO and above; debug lines are only counted.
-    std::vector<Line> lines() const;
-    size_t debugLines() const;
-    void clearLines();
-    // Strings made by NewStringUTF and not deleted yet (must be 0 between calls).
-    size_t liveStrings() const;
-
-    // Called by the function tables.
-    jstring newString(const char* text);
-    void deleteRef(jobject ref);
-    void trace(jstring message, jint level);
-    bool debug() const;
-
-private:
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
-};
-
-// A Java array as the natives see it; owned by the thread that uses it.
-class ArrayBase {
-public:
-    virtual ~ArrayBase() = default;
-    virtual size_t length() const = 0;
-    jarray handle() { return reinterpret_cast<jarray>(static_cast<ArrayBase*>(this)); }
-    static ArrayBase& of(jarray array) { return *reinterpret_cast<ArrayBase*>(array); }
-};
-
-template <typename T> class JavaArray : public ArrayBase {
-public:
-    explicit JavaArray(size_t length = 0) : m_data(length) {}
-    explicit JavaArray(const std::vector<T>& data) : m_data(data) {}
-    size_t length() const override { return m_data.size(); }
-    std::vector<T>& data() { return m_data; }
-    const std::vector<T>& data() const { return m_data; }
-    // An array of another element type ends the test: a real virtual machine would not have let it through.
-    static JavaArray& of(jarray array)
-    {
-        JavaArray* typed = dynamic_cast<JavaArray*>(&ArrayBase::of(array));
-        if (typed == nullptr)
-            std::abort();
-        return *typed;
-    }
-
-private:
-    std::vector<T> m_data;
-};
-typedef JavaArray<jbyte> ByteArray;
-typedef JavaArray<jint> IntArray;
+using qvtest::ByteArray;
+using qvtest::FakeJvm;
+using qvtest::IntArray;
+using qvtest::TraceLine;
 
 enum class Kind { H264, MPEG4, MPEG2, AAC, MPEG_AUDIO, AC3 };
 const Kind ALL_KINDS[] = {Kind::H264, Kind::MPEG4, Kind::MPEG2, Kind::AAC, Kind::MPEG_AUDIO, Kind::AC3};
@@ -107,11 +42,11 @@ bool isVideo(Kind kind);
 const char* codecId(Kind kind);
 const char* kindName(Kind kind);
 
-// The library loaded into a NativeJvm: JNI_OnLoad and initClass done.
+// The library loaded into a fake JVM: JNI_OnLoad and initClass done.
 class Library {
 public:
-    explicit Library(NativeJvm& jvm);
-    NativeJvm& jvm() const { return m_jvm; }
+    explicit Library(FakeJvm& jvm);
+    FakeJvm& jvm() const { return m_jvm; }
     JNIEnv* env() const { return m_jvm.env(); }
     jclass cls() const { return m_jvm.cls(); }
 
@@ -119,7 +54,7 @@ public:
     bool close(Kind kind, jlong handle, jint id) const;
 
 private:
-    NativeJvm& m_jvm;
+    FakeJvm& m_jvm;
 };
 
 // A stream cut into the calls the Java application makes: H.264 by access unit (every start code of 4
