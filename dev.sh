@@ -140,16 +140,17 @@ fuzz() {
   return $failed
 }
 
-# The threaded tests once more under ThreadSanitizer: the natives from many threads (label tsan) and
-# mousecontrol's worker threads. Only their targets are built (the static kevlo cannot take it).
-TSAN_TARGETS=(concurrent_natives_test mousecontrol_test mousecontrol_noworker_test)
+# The threaded tests once more under ThreadSanitizer: the natives from many threads (label tsan), the
+# stand-in JVM they run on, and mousecontrol's worker threads. Only their targets are built (the static
+# kevlo cannot take it).
+TSAN_TARGETS=(concurrent_natives_test fake_jni_tests mousecontrol_test mousecontrol_noworker_test)
 tsan() {
   local flags="-fsanitize=thread -fno-omit-frame-pointer"
   cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=thread
   cmake --build build-tsan -j"$JOBS" --target "${TSAN_TARGETS[@]}"
   (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$ROOT/tests/stress/tsan.supp" \
-    ctest --output-on-failure -j"$JOBS" -R '^(stress_concurrent_natives|mousecontrol_.*)$')
+    ctest --output-on-failure -j"$JOBS" -R '^(stress_concurrent_natives|FakeJvm\..*|mousecontrol_.*)$')
 }
 
 test_all() {

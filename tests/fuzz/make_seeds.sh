@@ -42,6 +42,15 @@ seed fuzz_mpeg_audio layer3 '\0' "$tmp/mp3"
 if [[ -n $testdata && -f $testdata/mpeg-audio/l1-fl4.bit ]]; then
   seed fuzz_mpeg_audio layer1 '\0' "$testdata/mpeg-audio/l1-fl4.bit"
 fi
+# Placement: a 1-wide target (no picture, a display 0 wide) then no target, filling after each; a
+# letterbox then a pillarbox. Operations: 0 load (format, then target, stream size and aspect, each a
+# byte picking a common size or 255 and 4 bytes), 1 fill ints and 2 fill bytes (array length and
+# stated size choices).
+mkdir -p "$out/fuzz_placement"
+perl -e 'print pack("C8 CCVC C8 CCVC CCVC", 0,0,1,12,10,8,1,1, 1,1,0,0, 0,0,0,0,10,8,1,1, 1,1,0,0, 2,1,0,0)' \
+  > "$out/fuzz_placement/zero-wide-display"
+perl -e 'print pack("C4 CV C3 CCVC C8 CCVC", 0,0,11,9, 255,1280, 11,1,1, 1,1,0,0, 0,0,8,6,10,8,1,1, 1,2,7,1)' \
+  > "$out/fuzz_placement/bars"
 mkdir -p "$out/fuzz_audio_headers"
 head -c 64 "$tmp/ac3" > "$out/fuzz_audio_headers/ac3"
 head -c 64 "$tmp/mp3" > "$out/fuzz_audio_headers/mp3"
