@@ -48,6 +48,10 @@ bool isPlanar8Bit(AVPixelFormat format)
     return true;
 }
 
+// Bytes behind the blended planes: the converters read up to a step past a row's end, as FFmpeg's own
+// planes allow.
+constexpr size_t BLEND_SLACK = 64;
+
 // Each line becomes the average of itself and the average of its two neighbours, both rounded up
 // (about (above + 2 * line + below) / 4); the outer lines stand in for their missing neighbour.
 inline Ipp8u blendPixel(Ipp8u above, Ipp8u line, Ipp8u below)
@@ -122,6 +126,7 @@ struct VideoProcessing::Impl {
             offsets[p] = total;
             total += static_cast<size_t>(w) * static_cast<size_t>(h);
         }
+        total += BLEND_SLACK;
         if (blendBuffer.size() < total)
             blendBuffer.resize(total);
         for (int p = 0; p < count; ++p) {
