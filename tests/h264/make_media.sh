@@ -27,6 +27,12 @@ encode part_b 640x360 10 testsrc2 "keyint=5:min-keyint=5:scenecut=0"
 cat part_a.h264 part_b.h264 > change.h264
 # Sequence sets at every IDR (every 10 pictures), for target changes between initialisations.
 encode gop10 640x480 50 testsrc2 "keyint=10:min-keyint=10:scenecut=0"
+# Widths over a whole period of 16 and more, each about 16:9, a few pictures each; one with frame crops on the
+# left (not aligned) and on the right.
+for w in $(seq 288 2 318) 1366; do
+    encode "w$w" "${w}x$(( (w * 9 / 16 + 1) / 2 * 2 ))" 4 testsrc2 "keyint=50:bframes=0"
+done
+encode crop_lr 320x176 4 testsrc2 "keyint=50:bframes=0" -bsf:v h264_metadata=crop_left=6:crop_right=8
 # 4:2:2, which the decoder does not take.
 ff -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 3 -c:v libx264 -preset veryfast -pix_fmt yuv422p -f h264 c422.h264
 

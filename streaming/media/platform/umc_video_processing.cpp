@@ -1,6 +1,8 @@
 #include "umc_video_processing.h"
 
+#include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #ifdef __SSE2__
@@ -47,6 +49,10 @@ bool isPlanar8Bit(AVPixelFormat format)
             return false;
     return true;
 }
+
+// Bytes behind the blended planes: the converters read up to a step past a row's end, as FFmpeg's own
+// planes allow.
+constexpr size_t BLEND_SLACK = 64;
 
 // Each line becomes the average of itself and the average of its two neighbours, both rounded up
 // (about (above + 2 * line + below) / 4); the outer lines stand in for their missing neighbour.
@@ -99,12 +105,51 @@ void clearFourthBytes(Ipp8u* row, size_t pixels)
     }
 }
 
+// What a conversion context was made for, with the destination's row pitch.
+struct Conversion {
+    int srcWidth = 0, srcHeight = 0;
+    AVPixelFormat srcFormat = AV_PIX_FMT_NONE;
+    int dstWidth = 0, dstHeight = 0;
+    AVPixelFormat dstFormat = AV_PIX_FMT_NONE;
+    int flags = 0, dstPitch = 0;
+
+    bool operator==(const Conversion& o) const
+    {
+        return std::tie(srcWidth, srcHeight, srcFormat, dstWidth, dstHeight, dstFormat, flags, dstPitch) ==
+               std::tie(o.srcWidth, o.srcHeight, o.srcFormat, o.dstWidth, o.dstHeight, o.dstFormat, o.flags,
+                        o.dstPitch);
+    }
+};
+
+Conversion conversionOf(const AVFrame* in, const VideoData* out, AVPixelFormat dstFormat, int flags)
+{
+    Conversion c;
+    c.srcWidth = in->width;
+    c.srcHeight = in->height;
+    c.srcFormat = static_cast<AVPixelFormat>(in->format);
+    c.dstWidth = out->GetWidth();
+    c.dstHeight = out->GetHeight();
+    c.dstFormat = dstFormat;
+    c.flags = flags;
+    c.dstPitch = static_cast<int>(out->GetPlanePitch(0));
+    return c;
+}
+
+// RGB32 rows padded as FFmpeg pads its own pictures' rows: room for the converters' last step.
+int paddedPitch(int width) { return FFALIGN(4 * width, 64); }
+
 } // namespace
 
 struct VideoProcessing::Impl {
     VideoProcessingParams params;
     std::unique_ptr<SwsContext, SwsDeleter> sws;
     std::vector<Ipp8u> blendBuffer; // grows only; holds the blended planes
+
+    // The columns sws leaves unwritten in RGB32 rows, converted again on their own.
+    Conversion checked; // what tailStart was found for
+    int tailStart = 0;  // first column sws leaves unwritten; the width when none
+    std::unique_ptr<SwsContext, SwsDeleter> tailSws;
+    std::vector<Ipp8u> tailBuffer; // grows only; the columns from tailStart's chroma pair on, in padded rows
 
     // Blends every plane of in into blendBuffer; fills planes/pitches with the result.
     void blend(const AVFrame* in, const Ipp8u* planes[4], int pitches[4])
@@ -122,6 +167,7 @@ struct VideoProcessing::Impl {
             offsets[p] = total;
             total += static_cast<size_t>(w) * static_cast<size_t>(h);
         }
+        total += BLEND_SLACK;
         if (blendBuffer.size() < total)
             blendBuffer.resize(total);
         for (int p = 0; p < count; ++p) {
@@ -131,6 +177,70 @@ struct VideoProcessing::Impl {
             blendPlane(in->data[p], in->linesize[p], dst, pitches[p], pitches[p], h);
             planes[p] = dst;
         }
+    }
+
+    // Once per conversion: libswscale's unscaled YUV to RGB converters work in steps of several pixels and,
+    // where the row's pitch has no room for the last whole step, leave it out. The first rows are converted
+    // twice, over two different fillings: a pixel that comes out different was never written.
+    void findTail(SwsContext* ctx, const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4])
+    {
+        if (checked == c)
+            return;
+        checked = c;
+        tailStart = c.dstWidth;
+        if (c.srcWidth != c.dstWidth || c.srcHeight != c.dstHeight || !isPlanar8Bit(c.srcFormat))
+            return;
+        const int rows = std::min(2, c.dstHeight);
+        const size_t bytes = static_cast<size_t>(c.dstPitch) * rows + VideoData::TAIL_SLACK;
+        tailBuffer.assign(std::max(tailBuffer.size(), 2 * bytes), 0);
+        std::fill_n(tailBuffer.begin() + bytes, bytes, 0xFF);
+        Ipp8u* zeros[4] = {tailBuffer.data()};
+        Ipp8u* ones[4] = {tailBuffer.data() + bytes};
+        const int pitches[4] = {c.dstPitch};
+        const int done = sws_scale(ctx, src, srcPitches, 0, rows, zeros, pitches);
+        if (done <= 0 || sws_scale(ctx, src, srcPitches, 0, rows, ones, pitches) != done)
+            return;
+        for (int y = 0; y < done; ++y) {
+            const size_t row = static_cast<size_t>(y) * c.dstPitch;
+            for (int x = 0; x < tailStart; ++x)
+                if (std::memcmp(zeros[0] + row + 4 * x, ones[0] + row + 4 * x, 4) != 0) {
+                    tailStart = x;
+                    break;
+                }
+        }
+    }
+
+    // Converts the columns from tailStart on (from its chroma pair's first column) as a picture of their
+    // own into padded rows, and copies them into place.
+    Status convertTail(const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4], Ipp8u* dst)
+    {
+        if (tailStart >= c.dstWidth)
+            return UMC_OK;
+        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c.srcFormat);
+        const int first = tailStart >> d->log2_chroma_w << d->log2_chroma_w;
+        const int width = c.dstWidth - first;
+        const Ipp8u* planes[4] = {};
+        for (int p = 0; p < av_pix_fmt_count_planes(c.srcFormat); ++p)
+            planes[p] = src[p] + (p == 1 || p == 2 ? first >> d->log2_chroma_w : first);
+        SwsContext* ctx = sws_getCachedContext(tailSws.release(), width, c.dstHeight, c.srcFormat, width, c.dstHeight,
+                                               c.dstFormat, c.flags, nullptr, nullptr, nullptr);
+        tailSws.reset(ctx);
+        if (ctx == nullptr)
+            return UMC_ERR_UNSUPPORTED;
+        const int pitch = paddedPitch(width);
+        const size_t bytes = static_cast<size_t>(pitch) * c.dstHeight + VideoData::TAIL_SLACK;
+        if (tailBuffer.size() < bytes)
+            tailBuffer.resize(bytes);
+        Ipp8u* tail[4] = {tailBuffer.data()};
+        const int pitches[4] = {pitch};
+        if (sws_scale(ctx, planes, srcPitches, 0, c.dstHeight, tail, pitches) != c.dstHeight)
+            return UMC_ERR_FAILED;
+        const size_t skip = 4 * static_cast<size_t>(tailStart - first);
+        const size_t count = 4 * static_cast<size_t>(c.dstWidth - tailStart);
+        for (int y = 0; y < c.dstHeight; ++y)
+            std::memcpy(dst + static_cast<size_t>(y) * c.dstPitch + 4 * static_cast<size_t>(tailStart),
+                        tail[0] + static_cast<size_t>(y) * pitch + skip, count);
+        return UMC_OK;
     }
 };
 
@@ -167,13 +277,15 @@ Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
         m_impl->blend(in, srcPlanes, srcPitches);
 
     const bool rgb = out->GetColorFormat() == RGB32;
-    const AVPixelFormat dstFormat = rgb ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P;
-    SwsContext* ctx = sws_getCachedContext(m_impl->sws.release(), in->width, in->height, srcFormat, out->GetWidth(),
-                                           out->GetHeight(), dstFormat, swsFlagsFor(m_impl->params.InterpolationMethod),
-                                           nullptr, nullptr, nullptr);
+    const Conversion c = conversionOf(in, out, rgb ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P,
+                                      swsFlagsFor(m_impl->params.InterpolationMethod));
+    SwsContext* ctx = sws_getCachedContext(m_impl->sws.release(), c.srcWidth, c.srcHeight, c.srcFormat, c.dstWidth,
+                                           c.dstHeight, c.dstFormat, c.flags, nullptr, nullptr, nullptr);
     m_impl->sws.reset(ctx);
     if (ctx == nullptr)
         return UMC_ERR_UNSUPPORTED;
+    if (rgb)
+        m_impl->findTail(ctx, c, srcPlanes, srcPitches);
 
     Ipp8u* dstPlanes[4] = {};
     int dstPitches[4] = {};
@@ -183,11 +295,13 @@ Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
     }
     if (sws_scale(ctx, srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) <= 0)
         return UMC_ERR_FAILED;
+    if (!rgb)
+        return UMC_OK;
 
-    if (rgb)
-        for (Ipp32s y = 0; y < out->GetHeight(); ++y)
-            clearFourthBytes(dstPlanes[0] + static_cast<size_t>(y) * dstPitches[0], static_cast<size_t>(out->GetWidth()));
-    return UMC_OK;
+    const Status status = m_impl->convertTail(c, srcPlanes, srcPitches, dstPlanes[0]);
+    for (Ipp32s y = 0; y < out->GetHeight(); ++y)
+        clearFourthBytes(dstPlanes[0] + static_cast<size_t>(y) * dstPitches[0], static_cast<size_t>(out->GetWidth()));
+    return status;
 }
 
 } // namespace UMC
