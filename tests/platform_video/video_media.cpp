@@ -8,6 +8,8 @@ extern "C" {
 
 namespace qvtest {
 
+void FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
+
 void paintGradient(AVFrame* frame, int i)
 {
     for (int p = 0; p < 3; ++p) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct AVFrame;
@@ -10,6 +11,12 @@ struct AVFrame;
 namespace qvtest {
 
 typedef std::vector<uint8_t> Packet;
+
+// A frame made with av_frame_alloc, freed with it.
+struct FrameDeleter {
+    void operator()(AVFrame* frame) const;
+};
+typedef std::unique_ptr<AVFrame, FrameDeleter> FramePtr;
 
 struct EncodeOptions {
     int codecId = 0; // an AVCodecID

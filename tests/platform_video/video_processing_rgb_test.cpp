@@ -15,15 +15,13 @@ extern "C" {
 }
 
 #include "umc_video_processing.h"
+#include "video_media.h"
 
 using namespace UMC;
 
 namespace {
 
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-typedef std::unique_ptr<AVFrame, FrameDeleter> FramePtr;
+using qvtest::FramePtr;
 
 struct SwsDeleter {
     void operator()(SwsContext* c) const { sws_freeContext(c); }

@@ -8,15 +8,13 @@ extern "C" {
 }
 
 #include "umc_video_processing.h"
+#include "video_media.h"
 
 using namespace UMC;
 
 namespace {
 
-struct FrameDeleter {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
-};
-typedef std::unique_ptr<AVFrame, FrameDeleter> FramePtr;
+using qvtest::FramePtr;
 
 // A yuv420p frame of one colour; the rows carry padding past the width.
 FramePtr makeFrame(int width, int height, Ipp8u y, Ipp8u u, Ipp8u v)
