@@ -10,6 +10,7 @@ import com.vantrel.qorvista.demo.DecodeTool;
 import com.vantrel.qorvista.demo.Samples;
 import com.vantrel.qorvista.demo.streams.H264Chunker;
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
+import com.vantrel.qorvista.test.ChildJvm;
 
 import java.awt.image.BufferedImage;
 import java.io.ByteArrayOutputStream;
@@ -295,10 +296,8 @@ class DecodeToolTest {
     void mainExitsWithTheStatus(Codec codec) throws Exception {
         Path missing = Tool.dir().resolve("missing-" + codec);
         for (Path input : List.of(Tool.sample(codec).file(), missing)) {
-            List<String> command = List.of(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
-                    "-Djava.awt.headless=true", "-Dtavimbra.library=" + System.getProperty("tavimbra.library"),
-                    "-cp", jar(Tavimbra.class) + ":" + jar(DecodeTool.class), DecodeTool.class.getName(),
-                    "-o", Tool.dir().resolve("main").toString(), input.toString());
+            List<String> command = ChildJvm.command(DecodeTool.class, List.of(Tavimbra.class), "-o",
+                    Tool.dir().resolve("main").toString(), input.toString());
             Process process = new ProcessBuilder(command).redirectOutput(ProcessBuilder.Redirect.DISCARD).start();
             String err = new String(process.getErrorStream().readAllBytes(), StandardCharsets.UTF_8);
             assertTrue(process.waitFor(60, TimeUnit.SECONDS));
@@ -307,9 +306,5 @@ class DecodeToolTest {
             assertTrue(good, input + ": status " + process.exitValue() + ", " + err);
         }
         assertTrue(Files.isDirectory(Tool.dir().resolve("main")));
-    }
-
-    private static String jar(Class<?> c) throws Exception {
-        return Path.of(c.getProtectionDomain().getCodeSource().getLocation().toURI()).toString();
     }
 }

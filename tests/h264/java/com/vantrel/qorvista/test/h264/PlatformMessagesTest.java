@@ -4,12 +4,12 @@ import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
+import com.vantrel.qorvista.test.ChildJvm;
 
-import java.io.File;
-import java.net.URISyntaxException;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
+import java.util.List;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
 
@@ -19,29 +19,20 @@ import org.junit.jupiter.params.provider.ValueSource;
 /** What the codec platform says about a damaged stream never reaches the host process's standard error. */
 class PlatformMessagesTest {
 
-    private static String jarOf(Class<?> type) {
-        try {
-            return Path.of(type.getProtectionDomain().getCodeSource().getLocation().toURI()).toString();
-        } catch (URISyntaxException e) {
-            throw new IllegalStateException(e);
-        }
-    }
-
     @ParameterizedTest
     @ValueSource(booleans = {true, false})
     void damagedStreamLeavesStandardErrorEmptyAndSpeaksOnlyWhenDebugIsOn(boolean debug) throws Exception {
         Path work = Files.createDirectories(Path.of(System.getProperty("qv.workdir")));
         Path err = Files.createTempFile(work, "stderr", ".txt");
         Path out = Files.createTempFile(work, "stdout", ".txt");
-        String java = Path.of(System.getProperty("java.home"), "bin", "java").toString();
-        String classPath = jarOf(DamagedStreamRun.class) + File.pathSeparator + jarOf(Tavimbra.class);
-        Process child = new ProcessBuilder(java, "-Xcheck:jni", "-Dtavimbra.library=" + System.getProperty("tavimbra.library"),
-                "-cp", classPath, DamagedStreamRun.class.getName(), Boolean.toString(debug),
-                H264Media.stream("p720.h264").toString())
+        Process child = new ProcessBuilder(ChildJvm.command(DamagedStreamRun.class, List.of(Tavimbra.class),
+                Boolean.toString(debug), H264Media.stream("p720.h264").toString()))
                 .redirectError(err.toFile()).redirectOutput(out.toFile()).start();
-        assertEquals(0, child.waitFor());
+        int status = child.waitFor();
         String stdout = Files.readString(out, StandardCharsets.UTF_8);
-        assertEquals("", Files.readString(err, StandardCharsets.UTF_8), "standard error; standard output: " + stdout);
+        String stderr = Files.readString(err, StandardCharsets.UTF_8);
+        assertEquals(0, status, stdout + stderr);
+        assertEquals("", stderr, "standard error; standard output: " + stdout);
         Matcher counts = Pattern.compile("pictures=(\\d+) platformDebug=(\\d+) platformOther=(\\d+)").matcher(stdout);
         assertTrue(counts.find(), stdout);
         assertTrue(Integer.parseInt(counts.group(1)) > 0, "the stream still decodes: " + stdout);
