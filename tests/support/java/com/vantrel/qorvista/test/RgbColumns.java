@@ -12,10 +12,25 @@ public final class RgbColumns {
     }
 
     /**
+     * Each picture against the reference picture of its place, in order; there must be at least one and no more
+     * than the reference holds.
+     */
+    public static void assertPictures(byte[] referenceBgra, List<byte[]> pictures, int width, int height,
+            int tolerance, String what) {
+        int size = 4 * width * height;
+        if (pictures.isEmpty() || pictures.size() > referenceBgra.length / size) {
+            throw new AssertionError(what + ": " + pictures.size() + " pictures of " + referenceBgra.length / size);
+        }
+        for (int i = 0; i < pictures.size(); i++) {
+            assertSame(referenceBgra, i * size, pictures.get(i), width, height, tolerance, what + " picture " + i);
+        }
+    }
+
+    /**
      * Fails naming every column where some row differs by more than tolerance in B, G or R, with the first such
      * pixel of the first of them.
      */
-    public static void assertSame(byte[] expectedBgra, int expectedOffset, byte[] actual, int width, int height,
+    private static void assertSame(byte[] expectedBgra, int expectedOffset, byte[] actual, int width, int height,
             int tolerance, String what) {
         if (actual.length != 4 * width * height) {
             throw new AssertionError(what + ": " + actual.length + " bytes for " + width + "x" + height);

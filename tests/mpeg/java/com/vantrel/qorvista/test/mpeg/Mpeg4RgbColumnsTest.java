@@ -1,7 +1,6 @@
 package com.vantrel.qorvista.test.mpeg;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
-import static org.junit.jupiter.api.Assertions.assertTrue;
 
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
 import com.vantrel.qorvista.test.RgbColumns;
@@ -40,12 +39,7 @@ class Mpeg4RgbColumnsTest {
             }
             String filter = targetWidth == 0 ? null : "scale=" + w + ":" + h + ":flags=neighbor";
             byte[] reference = Media.reference(stream, filter, "bgra", "neighbor");
-            int size = 4 * w * h;
-            assertTrue(!pictures.isEmpty() && pictures.size() <= reference.length / size,
-                    what + ": " + pictures.size() + " pictures of " + reference.length / size);
-            for (int i = 0; i < pictures.size(); i++) {
-                RgbColumns.assertSame(reference, i * size, pictures.get(i), w, h, TOLERANCE, what + " picture " + i);
-            }
+            RgbColumns.assertPictures(reference, pictures, w, h, TOLERANCE, what);
         }
     }
 }
