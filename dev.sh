@@ -123,7 +123,7 @@ fuzz() {
   local waves=$(( (${#targets[@]} + jobs - 1) / jobs ))
   local seconds=${QV_FUZZ_SECONDS:-$(( 540 / (waves > 0 ? waves : 1) ))}
   rm -rf "$seeds"
-  tests/fuzz/make_seeds.sh "$seeds" "$ROOT/../shared/testdata"
+  tests/fuzz/make_seeds.sh "$seeds" "$ROOT/tests/data"
   mkdir -p build-fuzz/artifacts
   for target in "${targets[@]}"; do
     if ((running >= jobs)); then

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Writes small seed inputs for the fuzz targets into <dir>/<target>/, made with ffmpeg from
-# synthetic sources. Each decoder seed starts with the harness's three choice bytes
-# (format, target size, chunking), then the stream.
+# synthetic sources and from the reference streams (default: the tree's tests/data). Each decoder
+# seed starts with the harness's three choice bytes (format, target size, chunking), then the stream.
 set -euo pipefail
 out=$1
-testdata=${2:-}
+testdata=${2:-$(dirname "$0")/../data}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -39,9 +39,7 @@ seed fuzz_aac frames '\0' "$tmp/aac"
 seed fuzz_ac3 frames '\0' "$tmp/ac3"
 seed fuzz_mpeg_audio layer2 '\0' "$tmp/mp2"
 seed fuzz_mpeg_audio layer3 '\0' "$tmp/mp3"
-if [[ -n $testdata && -f $testdata/mpeg-audio/l1-fl4.bit ]]; then
-  seed fuzz_mpeg_audio layer1 '\0' "$testdata/mpeg-audio/l1-fl4.bit"
-fi
+seed fuzz_mpeg_audio layer1 '\0' "$testdata/mpeg-audio/l1-fl4.bit"
 # Placement: a 1-wide target (no picture, a display 0 wide) then no target, filling after each; a
 # letterbox then a pillarbox. Operations: 0 load (format, then target, stream size and aspect, each a
 # byte picking a common size or 255 and 4 bytes), 1 fill ints and 2 fill bytes (array length and

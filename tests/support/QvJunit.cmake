@@ -14,13 +14,27 @@ set(QV_JUNIT_COMPILE_JARS
 # Where each JVM test gets its work directory (<root>/<test>.work); empty: beside the test.
 set(QV_JVM_WORK_ROOT "" CACHE PATH "Root of the JVM tests' work directories")
 
-# Independent reference streams kept beside the checkout (a worktree's parent differs: look further).
-find_path(QV_TESTDATA_DIR NAMES h264-conformance/reference-yuv420p.md5
-  PATHS ${PROJECT_SOURCE_DIR}/../shared/testdata /work/shared/testdata
-  NO_DEFAULT_PATH DOC "Reference streams with expected output")
-if(NOT QV_TESTDATA_DIR)
-  message(FATAL_ERROR "Reference streams not found: set -DQV_TESTDATA_DIR=<dir holding h264-conformance and mpeg-audio>")
-endif()
+# Independent reference streams with their expected output (tests/data/README.md). Each file is checked
+# against MD5SUMS here, so a damaged or missing one stops the configure with its name, not a test later.
+set(QV_TESTDATA_DIR ${PROJECT_SOURCE_DIR}/tests/data CACHE PATH
+  "Reference streams with expected output (h264-conformance/, mpeg-audio/)")
+file(STRINGS ${PROJECT_SOURCE_DIR}/tests/data/MD5SUMS qv_testdata_sums)
+foreach(line IN LISTS qv_testdata_sums)
+  if(NOT line MATCHES "^([0-9a-f]+)  (.+)$")
+    message(FATAL_ERROR "tests/data/MD5SUMS: unreadable line: ${line}")
+  endif()
+  set(qv_file ${QV_TESTDATA_DIR}/${CMAKE_MATCH_2})
+  set(qv_sum ${CMAKE_MATCH_1})
+  if(NOT EXISTS ${qv_file})
+    message(FATAL_ERROR "Reference stream missing: ${qv_file} (QV_TESTDATA_DIR=${QV_TESTDATA_DIR})")
+  endif()
+  file(MD5 ${qv_file} qv_actual)
+  if(NOT qv_actual STREQUAL qv_sum)
+    message(FATAL_ERROR "Reference stream damaged: ${qv_file} has MD5 ${qv_actual}, tests/data/MD5SUMS says ${qv_sum}")
+  endif()
+  # A file changed after the configure runs the check again at the next build.
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${qv_file})
+endforeach()
 
 set(CMAKE_JAVA_COMPILE_FLAGS -Xlint:all -Xlint:-processing -Werror)
 
