@@ -31,8 +31,8 @@ public:
 
     // One unit without its start code. UMC_OK only when this unit completed the access unit before
     // it, which is then ready for LockOutputData; the unit itself starts the next one.
-    // UMC_ERR_NOT_ENOUGH_BUFFER: otherwise, when the unit's bytes did not fit; the access unit it belongs
-    // to takes no further units and is delivered without them.
+    // UMC_ERR_NOT_ENOUGH_BUFFER: otherwise, when the unit's bytes did not fit. Once a picture has begun,
+    // its access unit then takes no further units and is delivered without them.
     Status PutData(MediaData* in_unit);
     Status PutData(const Ipp8u* in_unit, size_t in_size);
 
