@@ -4,6 +4,7 @@
 #include <boost/pointer_cast.hpp>
 
 #include "IppVideoDecoderH264.h"
+#include "umc_h264_au_stream.h"
 #include "umc_video_decoder.h"
 #include "umc_video_processing.h"
 
@@ -21,6 +22,11 @@ struct IppVideoDecoderH264TestPeer {
     static UMC::Status frame(IppVideoDecoderH264& d, std::vector<uint8_t> bytes, UnitSink& sink)
     {
         return d.frameUnits(bytes.data(), static_cast<Ipp32u>(bytes.size()), sink);
+    }
+    // Lets an ordinary stream reach the assembler's bound.
+    static void limitAccessUnits(IppVideoDecoderH264& d, size_t limit)
+    {
+        d.m_ptrNALParser->Init(static_cast<Ipp32u>(limit), limit);
     }
     static int state(const IppVideoDecoderH264& d) { return d.m_decoderState; }
     static size_t pending(const IppVideoDecoderH264& d) { return d.m_splitBuffer->size(); }

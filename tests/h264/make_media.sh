@@ -19,6 +19,8 @@ encode tff 720x576 10 testsrc2 "interlaced=1:tff=1:keyint=50" -flags +ildct+ilme
 encode bff 720x576 4 testsrc2 "interlaced=1:bff=1:keyint=50" -flags +ildct+ilme -vf setfield=bff
 encode sar 720x576 8 smptebars "keyint=50" -vf setsar=64/45
 encode slices 640x480 10 smptebars "slices=4:keyint=50"
+# Access units of 1.2 to 1.5 MB in four slices of about 300 kB each: temporal noise keeps x264 from saving much.
+encode bigau 1920x1080 6 testsrc2 "slices=4:keyint=50:bframes=0" -qp 22 -vf noise=alls=30:allf=t
 encode w960 960x544 4 testsrc2 "keyint=50"
 encode w944 944x528 4 testsrc2 "keyint=50"
 # A size change: the second stream's sequence sets come at every IDR (every 5 pictures).

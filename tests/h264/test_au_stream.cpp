@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "umc_h264_au_stream.h"
+#include "umc_media_data.h"
 #include "unit_builder.h"
 
 using namespace h264test;
@@ -10,7 +11,7 @@ typedef std::vector<uint8_t> Bytes;
 
 namespace {
 
-Bytes annexB(std::initializer_list<Bytes> units)
+Bytes annexB(const std::vector<Bytes>& units)
 {
     Bytes out;
     for (const Bytes& u : units) {
@@ -268,4 +269,126 @@ TEST_F(AuStream, NonVclFloodWithoutPicturesDoesNotBlockTheBuffer)
     const Bytes tail = annexB({s, p, i});
     ASSERT_GE(got.size(), tail.size());
     EXPECT_EQ(tail, Bytes(got.end() - tail.size(), got.end()));
+}
+
+namespace {
+
+// A slice carrying in_size bytes in all, its data made up behind the header.
+Bytes sized(Bytes unit, size_t in_size)
+{
+    unit.resize(in_size, 0x5A);
+    return unit;
+}
+
+// The units of one picture of in_slices slices of in_size bytes each.
+std::vector<Bytes> picture(unsigned in_frameNum, unsigned in_slices, size_t in_size, const SpsFields& in_sps,
+                           const PpsFields& in_pps)
+{
+    std::vector<Bytes> units;
+    for (unsigned k = 0; k < in_slices; ++k) {
+        SliceFields f = in_frameNum == 0 ? idr() : nonIdr(in_frameNum);
+        f.firstMb = k * 100;
+        units.push_back(sized(makeSlice(f, in_sps, in_pps), in_size));
+    }
+    return units;
+}
+
+} // namespace
+
+TEST_F(AuStream, AccessUnitsLargerThanTheReserveAreDeliveredWhole)
+{
+    struct Case {
+        const char* name;
+        unsigned slices;
+        size_t sliceSize;
+    } cases[] = {
+        {"slices that each fit", 4, 600},
+        {"one slice larger than the reserve", 1, 3000},
+        {"many times the reserve", 6, 5000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UMC::H264_AU_Stream stream;
+        ASSERT_EQ(UMC::UMC_OK, stream.Init(1024));
+        const Bytes s = makeSps(sps), p = makePps(pps);
+        std::vector<Bytes> first = picture(0, c.slices, c.sliceSize, sps, pps);
+        stream.PutData(s.data(), s.size());
+        stream.PutData(p.data(), p.size());
+        for (const Bytes& u : first)
+            EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, stream.PutData(u.data(), u.size()));
+        const Bytes next = slice(nonIdr(1));
+        ASSERT_EQ(UMC::UMC_OK, stream.PutData(next.data(), next.size()));
+        first.insert(first.begin(), {s, p});
+        const Bytes expected = annexB(first);
+        ASSERT_GT(expected.size(), 1024u);
+        EXPECT_EQ(expected, Bytes(stream.GetAccessUnit(), stream.GetAccessUnit() + stream.GetAccessUnitSize()));
+    }
+}
+
+TEST_F(AuStream, TheLockedAccessUnitStaysWhileTheNextOneGrows)
+{
+    UMC::H264_AU_Stream stream;
+    ASSERT_EQ(UMC::UMC_OK, stream.Init(1024));
+    auto put = [&stream](const Bytes& u) { return stream.PutData(u.data(), u.size()); };
+    std::vector<Bytes> before = {makeSps(sps), makePps(pps)};
+    for (const Bytes& u : before)
+        put(u);
+    std::vector<const Ipp8u*> readyAt;
+    UMC::MediaData view(0);
+    for (unsigned frame = 0; frame < 7; ++frame) {
+        SCOPED_TRACE(frame);
+        const std::vector<Bytes> units = picture(frame, 5, 900, sps, pps);
+        // The first slice completes the picture before; growing for the others must leave that one in place.
+        EXPECT_EQ(frame == 0 ? UMC::UMC_ERR_NOT_ENOUGH_DATA : UMC::UMC_OK, put(units[0]));
+        if (frame > 0) {
+            ASSERT_EQ(UMC::UMC_OK, stream.LockOutputData(&view));
+            readyAt.push_back(view.GetDataPointer());
+        }
+        for (size_t k = 1; k < units.size(); ++k)
+            EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, put(units[k]));
+        if (frame > 0) {
+            EXPECT_EQ(stream.GetAccessUnit(), view.GetDataPointer());
+            const Bytes held(view.GetDataPointer(), view.GetDataPointer() + view.GetDataSize());
+            ASSERT_GT(held.size(), 2048u);
+            EXPECT_EQ(annexB(before), held);
+        }
+        if (frame > 0)
+            before.clear();
+        before.insert(before.end(), units.begin(), units.end());
+    }
+    // Once both buffers have grown, access units of the same size allocate nothing more.
+    for (size_t k = 2; k < readyAt.size(); ++k)
+        EXPECT_EQ(readyAt[k - 2], readyAt[k]) << k;
+}
+
+TEST_F(AuStream, TheLimitRefusesTheRestOfAnAccessUnitOnly)
+{
+    UMC::H264_AU_Stream stream;
+    ASSERT_EQ(UMC::UMC_OK, stream.Init(256, 2048));
+    auto put = [&stream](const Bytes& u) { return stream.PutData(u.data(), u.size()); };
+    auto ready = [&stream] { return Bytes(stream.GetAccessUnit(), stream.GetAccessUnit() + stream.GetAccessUnitSize()); };
+    const Bytes s = makeSps(sps), p = makePps(pps);
+    put(s);
+    put(p);
+    const std::vector<Bytes> big = picture(0, 4, 600, sps, pps);
+    for (size_t k = 0; k < 3; ++k)
+        EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, put(big[k])) << k;
+    EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_BUFFER, put(big[3]));
+    // A small slice after the refused one is refused too: the picture keeps no holes.
+    SliceFields tail = idr();
+    tail.firstMb = 400;
+    EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_BUFFER, put(slice(tail)));
+
+    // The next picture completes the cut one, and is taken whole again.
+    const std::vector<Bytes> next = picture(1, 3, 600, sps, pps);
+    EXPECT_EQ(UMC::UMC_OK, put(next[0]));
+    EXPECT_EQ(annexB({s, p, big[0], big[1], big[2]}), ready());
+    EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, put(next[1]));
+    EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_DATA, put(next[2]));
+    // A single unit over the limit: refused even when it completes the picture before.
+    const Bytes huge = sized(slice(nonIdr(2)), 3000);
+    EXPECT_EQ(UMC::UMC_OK, put(huge));
+    EXPECT_EQ(annexB(next), ready());
+    EXPECT_EQ(UMC::UMC_OK, put(slice(nonIdr(3))));
+    EXPECT_EQ(0u, stream.GetAccessUnitSize());
 }

@@ -271,6 +271,40 @@ TEST_F(StateMachine, YuvPicturesEqualFfmpegsOwnDecode)
     }
 }
 
+TEST_F(StateMachine, UnitsPastTheAccessUnitBoundAreDroppedWithAWarning)
+{
+    const size_t limit = 1 << 20;
+    Peer::limitAccessUnits(*decoder, limit);
+    const std::vector<Bytes> units = readUnits(mediaPath("bigau.h264"));
+    // The units that do not fit: each access unit is kept up to the limit, and cut behind it.
+    std::vector<std::string> expected;
+    size_t gathered = 0;
+    bool hasSlice = false;
+    for (size_t k = 0; k + 1 < units.size(); ++k) {
+        const Bytes& u = units[k];
+        const int type = u[4] & 0x1F;
+        const bool slice = type == 1 || type == 5;
+        if (hasSlice && (slice ? (u[5] & 0x80) != 0 : type >= 6 && type <= 9))
+            gathered = 0, hasSlice = false;
+        hasSlice = hasSlice || slice;
+        gathered += u.size();
+        if (gathered > limit)
+            expected.push_back("IppVideoDecoderH264::decode[3] -> Access unit too large, unit of size = " +
+                               std::to_string(u.size()) + " DROPPED");
+    }
+    ASSERT_GE(expected.size(), 5u);
+
+    std::vector<Bytes> pictures;
+    for (const Bytes& u : units) {
+        const UMC::Status status = decode(u);
+        EXPECT_TRUE(status == UMC::UMC_OK || status == UMC::UMC_ERR_NOT_ENOUGH_DATA) << status;
+        takePictures(pictures);
+    }
+    EXPECT_EQ(expected, jvm.textsAt(Vantrel::LOG_WARN));
+    // The cut pictures still come out.
+    EXPECT_GE(pictures.size(), 3u);
+}
+
 TEST_F(StateMachine, AStreamWeCannotHandleFailsAtInitialisation)
 {
     std::vector<UMC::Status> results;

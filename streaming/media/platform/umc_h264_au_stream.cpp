@@ -1,5 +1,6 @@
 #include "umc_h264_au_stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -26,16 +27,18 @@ bool startsAccessUnit(Ipp32u in_type)
 
 H264_AU_Stream::H264_AU_Stream() {}
 
-Status H264_AU_Stream::Init(Ipp32u in_maxAccessUnitSize)
+Status H264_AU_Stream::Init(Ipp32u in_maxAccessUnitSize, size_t in_limit)
 {
     m_assemblingSize = m_readySize = 0;
-    m_hasVcl = m_ended = false;
+    m_hasVcl = m_ended = m_truncated = false;
+    m_limit = std::max<size_t>(in_maxAccessUnitSize, in_limit);
     try {
         m_assembling.assign(in_maxAccessUnitSize, 0);
         m_ready.assign(in_maxAccessUnitSize, 0);
     } catch (const std::bad_alloc&) {
         m_assembling.clear();
         m_ready.clear();
+        m_limit = 0;
         return UMC_ERR_ALLOC;
     }
     return UMC_OK;
@@ -67,16 +70,14 @@ Status H264_AU_Stream::PutData(const Ipp8u* in_unit, size_t in_size)
     Status status = UMC_OK;
     if (type == NAL_UT_SLICE || type == NAL_UT_DPA || type == NAL_UT_IDR_SLICE) {
         status = putSlice(in_unit, in_size, &completed);
-        if (status != UMC_OK)
-            return status;
     } else {
         if (startsAccessUnit(type) || m_ended)
             completed = completeIfStarted();
         if (type == NAL_UT_SPS || type == NAL_UT_PPS)
             status = putParameterSet(type, in_unit, in_size);
         // A set we cannot read stays out of the access unit, so the decoder below never sees it.
-        if (status == UMC_OK)
-            append(in_unit, in_size);
+        if (status == UMC_OK && !append(in_unit, in_size, isVcl(type)))
+            status = UMC_ERR_NOT_ENOUGH_BUFFER;
         m_hasVcl = m_hasVcl || isVcl(type);
         m_ended = m_ended || type == NAL_UT_END_OF_SEQ || type == NAL_UT_END_OF_STREAM;
     }
@@ -123,13 +124,13 @@ Status H264_AU_Stream::putSlice(const Ipp8u* in_unit, size_t in_size, bool* out_
     // A redundant slice never begins a picture of its own.
     if (m_ended || (slice.redundant_pic_cnt == 0 && H264IsNewPrimaryPicture(m_lastSlice, slice, sps)))
         *out_completed = completeIfStarted();
-    append(in_unit, in_size);
+    const bool appended = append(in_unit, in_size, true);
     m_hasVcl = true;
     if (slice.redundant_pic_cnt == 0)
         m_lastSlice = slice;
     m_activePps = static_cast<int>(ppsId);
     m_freshSps = -1;
-    return UMC_OK;
+    return appended ? UMC_OK : UMC_ERR_NOT_ENOUGH_BUFFER;
 }
 
 bool H264_AU_Stream::completeIfStarted()
@@ -139,23 +140,45 @@ bool H264_AU_Stream::completeIfStarted()
     m_assembling.swap(m_ready);
     m_readySize = m_assemblingSize;
     m_assemblingSize = 0;
-    m_hasVcl = m_ended = false;
+    m_hasVcl = m_ended = m_truncated = false;
     return true;
 }
 
-void H264_AU_Stream::append(const Ipp8u* in_unit, size_t in_size)
+bool H264_AU_Stream::append(const Ipp8u* in_unit, size_t in_size, bool in_vcl)
 {
     const size_t needed = sizeof(START_CODE) + in_size;
-    if (needed > m_assembling.size())
-        return;
-    // Units that never reach a picture must not fill the buffer for good.
-    if (!m_hasVcl && m_assembling.size() - m_assemblingSize < needed)
-        m_assemblingSize = 0;
-    if (m_assembling.size() - m_assemblingSize < needed)
-        return;
+    if (!m_hasVcl && !in_vcl) {
+        // Units that never reach a picture must neither fill the buffer for good nor grow it.
+        if (m_assembling.size() < needed)
+            return false;
+        if (m_assembling.size() - m_assemblingSize < needed)
+            m_assemblingSize = 0;
+    } else if (m_truncated || !makeRoom(needed)) {
+        // What was gathered stays a prefix of the access unit, without holes.
+        m_truncated = true;
+        return false;
+    }
     std::memcpy(m_assembling.data() + m_assemblingSize, START_CODE, sizeof(START_CODE));
     std::memcpy(m_assembling.data() + m_assemblingSize + sizeof(START_CODE), in_unit, in_size);
     m_assemblingSize += needed;
+    return true;
+}
+
+bool H264_AU_Stream::makeRoom(size_t in_needed)
+{
+    if (m_assembling.size() - m_assemblingSize >= in_needed)
+        return true;
+    if (m_limit - m_assemblingSize < in_needed)
+        return false;
+    // Doubling: a stream of large access units settles on its size after a few of them, and is not
+    // shrunk again, so steady decoding allocates nothing.
+    const size_t room = std::min(std::max(m_assemblingSize + in_needed, 2 * m_assembling.size()), m_limit);
+    try {
+        m_assembling.resize(room);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 Status H264_AU_Stream::GetDecodedSets(H264SequenceSetParse* out_sps, H264PictureSetParse* out_pps) const

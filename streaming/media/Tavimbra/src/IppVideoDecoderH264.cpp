@@ -256,7 +256,12 @@ UMC::Status IppVideoDecoderH264::putUnit(Ipp8u* in_byteDataSrc, Ipp32u in_byteDa
     UMC::MediaData dataNALU(0);
     dataNALU.SetBufferPointer(in_byteDataSrc + START_CODE_SIZE, in_byteDataSrcSize - START_CODE_SIZE);
     dataNALU.SetDataSize(in_byteDataSrcSize - START_CODE_SIZE);
-    return m_ptrNALParser->PutData(&dataNALU);
+    const UMC::Status status = m_ptrNALParser->PutData(&dataNALU);
+    // Only past a size that no legal picture reaches: its access unit goes on without the unit.
+    if (status == UMC::UMC_ERR_NOT_ENOUGH_BUFFER)
+        logLine(m_jniLogger, LOG_WARN, "decode", m_instanceID, "Access unit too large, unit of size = ",
+                in_byteDataSrcSize, " DROPPED");
+    return status;
 }
 
 UMC::Status IppVideoDecoderH264::syncStep(Ipp8u* in_byteDataSrc, Ipp32u in_byteDataSrcSize)

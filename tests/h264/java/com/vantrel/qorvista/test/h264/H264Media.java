@@ -59,6 +59,23 @@ final class H264Media {
         return units;
     }
 
+    /** The bytes of each picture's slices, start codes included; a slice whose first_mb_in_slice is 0 begins one. */
+    static List<Integer> pictureSizes(List<byte[]> units) {
+        List<Integer> sizes = new ArrayList<>();
+        for (byte[] unit : units) {
+            int type = unit[4] & 0x1F;
+            if (type != 1 && type != 5) {
+                continue;
+            }
+            // ue(v) 0 is the single bit 1.
+            if ((unit[5] & 0x80) != 0) {
+                sizes.add(0);
+            }
+            sizes.set(sizes.size() - 1, sizes.get(sizes.size() - 1) + unit.length);
+        }
+        return sizes;
+    }
+
     private static synchronized Path work() throws IOException {
         if (work == null) {
             Path parent = Files.createDirectories(Path.of(System.getProperty("qv.workdir")));

@@ -9,6 +9,7 @@ import com.vantrel.qorvista.test.TraceRecorder;
 
 import java.io.ByteArrayOutputStream;
 import java.nio.file.Files;
+import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.List;
 import java.util.Set;
@@ -24,6 +25,7 @@ class H264NativesTest {
     // The last unit is never decoded, so the last two access units never complete; add the output delay.
     private static final int MOST_MISSING = 5;
     private static final int SENTINEL = 0x7F7F7F7F;
+    private static final int ONE_MIB = 1 << 20;
 
     @BeforeAll
     static void load() {
@@ -69,6 +71,24 @@ class H264NativesTest {
                 byte[] reference = H264Media.reference(H264Media.stream(name), filter, rgb ? "bgr0" : "yuv420p");
                 assertMatches(pictures, reference, rgb, !rgb && filter == null, name + (rgb ? " RGB32" : " YUV420"));
             }
+        }
+    }
+
+    @Test
+    void accessUnitsOverOneMebibyteAreDecodedWhole() {
+        Path stream = H264Media.stream("bigau.h264");
+        List<byte[]> units = H264Media.units(stream);
+        // Each picture needs more than the decoder's 1 MiB reserve, while each unit fits its pending buffer.
+        List<Integer> sizes = H264Media.pictureSizes(units);
+        assertTrue(sizes.size() >= 6 && sizes.stream().allMatch(size -> size > ONE_MIB), sizes.toString());
+        assertTrue(units.stream().allMatch(unit -> unit.length < ONE_MIB));
+        try (H264Session session = new H264Session()) {
+            List<byte[]> pictures = session.decodeAll(units, Tavimbra.FORMAT_YUV420, 0, 0);
+            assertEquals(List.of(), session.unusual);
+            assertTrue(pictures.size() >= 3, pictures.size() + " pictures");
+            byte[] reference = H264Media.reference(stream, null, "yuv420p", "-flags", "unaligned", "-vsync",
+                    "passthrough");
+            assertMatches(pictures, reference, false, true, "bigau.h264");
         }
     }
 
