@@ -179,14 +179,15 @@ TEST(ConcurrentNatives, InitClassFromEveryThreadLeavesOpensAndClosesAlone)
     jvm.keepLinesFrom(2);
     Library library(jvm);
     MediaDir media;
-    const Stream stream = media.make(Kind::AAC);
+    Stream stream = media.make(Kind::AAC);
+    stream.calls.resize(3); // short passes: opens and closes come thick
     const VideoSetup audio{0, 0, 0};
     Output alone;
     ASSERT_TRUE(decodePass(library, stream, audio, 1999, alone));
     ASSERT_FALSE(alone.hashes.empty());
     jvm.clearLines();
 
-    const int threads = 12, rounds = 10 * passes();
+    const int threads = 16, rounds = 100 * passes();
     std::vector<int> failures(threads, 0);
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
