@@ -1,6 +1,7 @@
 package com.vantrel.qorvista.test.stress;
 
 import static org.junit.jupiter.api.Assertions.assertEquals;
+import static org.junit.jupiter.api.Assertions.assertFalse;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
@@ -121,7 +122,7 @@ class RepeatedInitClassTest {
         Output alone = Passes.pass(setup, calls, 1999);
         assertNotEquals(null, alone, setup.toString());
         assertEquals(0, alone.invalid(), setup.toString());
-        assertTrue(!alone.crcs().isEmpty(), setup + " delivered nothing");
+        assertFalse(alone.crcs().isEmpty(), setup + " delivered nothing");
         return new Job(setup, calls, alone);
     }
 }
