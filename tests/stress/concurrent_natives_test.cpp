@@ -170,4 +170,54 @@ TEST(ConcurrentNatives, EveryKindDecodesInThreadsAsAlone)
     }
 }
 
+// Components that each call initClass before their decoders, from threads of their own: initClass again and
+// again while other threads open, decode and close. The registry lock must stay the one lock: every close
+// finds its decoder and every pass delivers what it delivers alone.
+TEST(ConcurrentNatives, InitClassFromEveryThreadLeavesOpensAndClosesAlone)
+{
+    FakeJvm jvm;
+    jvm.keepLinesFrom(2);
+    Library library(jvm);
+    MediaDir media;
+    Stream stream = media.make(Kind::AAC);
+    stream.calls.resize(3); // short passes: opens and closes come thick
+    const VideoSetup audio{0, 0, 0};
+    Output alone;
+    ASSERT_TRUE(decodePass(library, stream, audio, 1999, alone));
+    ASSERT_FALSE(alone.hashes.empty());
+    jvm.clearLines();
+
+    const int threads = 16, rounds = 100 * passes();
+    std::vector<int> failures(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int round = 0; round < rounds; ++round) {
+                failures[t] += QV_NATIVE(initClass)(library.env(), library.cls()) != JNI_TRUE;
+                Output out;
+                failures[t] += !decodePass(library, stream, audio, 2000 + t, out) || out.hashes != alone.hashes;
+            }
+        });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (int t = 0; t < threads; ++t)
+        EXPECT_EQ(0, failures[t]) << "thread " << t;
+    // One line per initClass, open and close, and nothing else (no close that missed its entry).
+    std::map<std::string, size_t> kinds;
+    for (const std::string& text : jvm.texts()) {
+        if (text == "Tavimbra[initClass] - Result:1")
+            ++kinds["initClass"];
+        else if (text.rfind("Tavimbra[openAudioDecoder] - Instance:", 0) == 0)
+            ++kinds["open"];
+        else if (text.find("REMOVED FROM INTERNAL MAP") != std::string::npos)
+            ++kinds["close"];
+        else
+            ++kinds[text];
+    }
+    const size_t calls = static_cast<size_t>(threads) * rounds;
+    EXPECT_EQ((std::map<std::string, size_t>{{"close", calls}, {"initClass", calls}, {"open", calls}}), kinds);
+}
+
 } // namespace

@@ -25,35 +25,38 @@ int vm_mutex_init(vm_mutex* mutex)
     if (rc == 0)
         rc = pthread_mutex_init(&mutex->handle, &attr);
     pthread_mutexattr_destroy(&attr);
-    mutex->is_valid = rc == 0 ? 1 : 0;
+    mutex->is_valid.store(rc == 0 ? 1 : 0, std::memory_order_release);
     return rc == 0 ? UMC::UMC_OK : UMC::UMC_ERR_FAILED;
 }
 
 int vm_mutex_lock(vm_mutex* mutex)
 {
-    if (mutex == nullptr || !mutex->is_valid)
+    if (!vm_mutex_is_valid(mutex))
         return UMC::UMC_ERR_NOT_INITIALIZED;
     return pthread_mutex_lock(&mutex->handle) == 0 ? UMC::UMC_OK : UMC::UMC_ERR_FAILED;
 }
 
 void vm_mutex_unlock(vm_mutex* mutex)
 {
-    if (mutex != nullptr && mutex->is_valid)
+    if (vm_mutex_is_valid(mutex))
         pthread_mutex_unlock(&mutex->handle);
 }
 
 void vm_mutex_destroy(vm_mutex* mutex)
 {
-    if (mutex != nullptr && mutex->is_valid) {
+    if (vm_mutex_is_valid(mutex)) {
         pthread_mutex_destroy(&mutex->handle);
-        mutex->is_valid = 0;
+        mutex->is_valid.store(0, std::memory_order_release);
     }
 }
 
-int vm_mutex_is_valid(const vm_mutex* mutex) { return mutex != nullptr && mutex->is_valid; }
+int vm_mutex_is_valid(const vm_mutex* mutex)
+{
+    return mutex != nullptr && mutex->is_valid.load(std::memory_order_acquire) != 0;
+}
 
 void vm_mutex_set_invalid(vm_mutex* mutex)
 {
     if (mutex != nullptr)
-        mutex->is_valid = 0;
+        mutex->is_valid.store(0, std::memory_order_release);
 }

@@ -3,6 +3,8 @@
 
 #include <pthread.h>
 
+#include <atomic>
+
 #include "ipp_core.h"
 
 typedef Ipp64s vm_tick;
@@ -12,9 +14,11 @@ vm_tick vm_time_get_tick();
 // Ticks per second: 1000000.
 vm_tick vm_time_get_frequency();
 
+// Zero-initialised (a static one) it is not valid. Threads that take the mutex read the flag while another
+// may be creating it, so the flag is atomic and publishes the handle it guards.
 struct vm_mutex {
     pthread_mutex_t handle;
-    int is_valid;
+    std::atomic<int> is_valid;
 };
 
 // Status values as in the codec layer: 0, -999 (failed), -995 (null pointer).

@@ -2,8 +2,10 @@
 #include <jni.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,7 +54,7 @@ static CodecRegistry global_registry_audio;
 static MAP_CODEC& global_map_codecs_video = global_registry_video.codecs;
 static MAP_CODEC& global_map_codecs_audio = global_registry_audio.codecs;
 static vm_mutex global_mutex_codecs; // zero-initialised: not valid until initClass
-static bool logPerformance = false;
+static std::atomic<bool> logPerformance(false); // written by every initClass while opens read it
 
 static const jsize zeroBufferSize = 4096;
 static const jint zeroBuffer[zeroBufferSize] = {};
@@ -89,6 +91,21 @@ Ipp32u loadInitLibrary()
     isLibIppCodecInitialised = 1;
     ippStaticInit();
     return isLibIppCodecInitialised;
+}
+
+// The registry lock and the platform start once in the life of the library, however often and from however
+// many threads initClass runs: creating the lock again would pull it from under opens and closes that hold
+// or wait for it. A failed creation is final, so opens and closes never change between locked and unlocked
+// while they run. Gives the creation's status to the call that made it, 0 to every other call.
+int startLibraryOnce()
+{
+    static std::once_flag started;
+    int status = 0;
+    std::call_once(started, [&status] {
+        status = vm_mutex_init(&global_mutex_codecs);
+        loadInitLibrary();
+    });
+    return status;
 }
 
 template <typename Interface> Interface* decoderFromHandle(jlong in_handle)
@@ -454,7 +471,7 @@ JNIEXPORT void JNICALL JNI_OnUnload(JavaVM* vm, void*)
 JNIEXPORT jboolean JNICALL TAVIMBRA_NATIVE(initClass)(JNIEnv* poEnv, jclass poClass)
 {
     try {
-        const int status = vm_mutex_init(&global_mutex_codecs);
+        const int status = startLibraryOnce();
         if (status != 0)
             (JniLine("initClass") << "MUTEX INIT ERROR:" << status).send(LOG_INFO);
         jfieldID field = poEnv->GetStaticFieldID(poClass, "logNativePerformance", "Z");
@@ -462,10 +479,7 @@ JNIEXPORT jboolean JNICALL TAVIMBRA_NATIVE(initClass)(JNIEnv* poEnv, jclass poCl
             poEnv->ExceptionClear();
         else
             logPerformance = poEnv->GetStaticBooleanField(poClass, field) != JNI_FALSE;
-        Ipp32u result = isLibIppCodecInitialised;
-        if (result == 0)
-            result = loadInitLibrary();
-        (JniLine("initClass") << "Result:" << result).send(LOG_INFO);
+        (JniLine("initClass") << "Result:" << isLibIppCodecInitialised).send(LOG_INFO);
     } catch (...) {
         sendException("initClass");
     }

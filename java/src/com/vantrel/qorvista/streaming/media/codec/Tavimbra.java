@@ -5,7 +5,9 @@ package com.vantrel.qorvista.streaming.media.codec;
  *
  * <p>Video (H.264, MPEG-2, MPEG-4 part 2) and audio (AAC, AC-3, MPEG-1 audio layers I to III) decoders are
  * opened by codec identifier and a caller-chosen instance id; the returned handle is then passed to the
- * decode, fill and query natives. Call {@link #initClass()} once before the first open.
+ * decode, fill and query natives. Call {@link #initClass()} before the first open; it may be called from any
+ * thread, and more than once (the registry lock is made by the first call only, every call reads
+ * {@link #logNativePerformance} again).
  *
  * <p>Calling sequence for one video picture: {@code decodeVideoData} returns 1 when a picture is ready; then
  * {@code fillVideoBuffer} copies it into an int array of {@code getDecodedVideoWidth() * getDecodedVideoHeight()}
@@ -13,7 +15,8 @@ package com.vantrel.qorvista.streaming.media.codec;
  * one frame, then {@code fillAudioBuffer} with the interleaved signed 16-bit PCM of that frame.
  *
  * <p>Handles are plain addresses: never use one after its close, and never use one decoder from two threads
- * at once.
+ * at once. A handle is no longer valid after an open that used its instance id again (of the same kind, video
+ * or audio): that open destroys the decoder the handle points to.
  *
  * <h2>Integration point</h2>
  * Every native log line arrives in {@link #trace(String, int)} with a level ({@link #LOG_DEBUG} to

@@ -1,15 +1,17 @@
 package com.vantrel.qorvista.test.stress;
 
+import static com.vantrel.qorvista.test.stress.Passes.close;
+import static com.vantrel.qorvista.test.stress.Passes.open;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertNotEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 import static org.junit.jupiter.api.Assertions.fail;
 
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
+import com.vantrel.qorvista.test.stress.Passes.Output;
+import com.vantrel.qorvista.test.stress.Passes.Setup;
 import com.vantrel.qorvista.test.stress.Streams.Kind;
 
-import java.nio.ByteBuffer;
-import java.nio.ByteOrder;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -24,7 +26,6 @@ import java.util.concurrent.atomic.AtomicBoolean;
 import java.util.concurrent.atomic.AtomicLong;
 import java.util.regex.Matcher;
 import java.util.regex.Pattern;
-import java.util.zip.CRC32;
 
 import org.junit.jupiter.api.BeforeAll;
 import org.junit.jupiter.api.Test;
@@ -45,14 +46,6 @@ class ConcurrentNativesTest {
     private static final Map<Kind, List<byte[]>> STREAMS = new EnumMap<>(Kind.class);
     private static final List<String> LINES = Collections.synchronizedList(new ArrayList<>());
     private static final AtomicLong DEBUG_LINES = new AtomicLong();
-
-    /** How a decoder is fed: output format and target size (audio ignores them). */
-    private record Setup(Kind kind, int format, int targetWidth, int targetHeight) {
-    }
-
-    /** What a pass delivered: a CRC of each filled picture or PCM block, and the calls that gave -1. */
-    private record Output(List<Long> crcs, int invalid) {
-    }
 
     @BeforeAll
     static void streamsAndSink() throws Exception {
@@ -75,56 +68,8 @@ class ConcurrentNativesTest {
         LINES.clear(); // its own line
     }
 
-    private static long open(Kind kind, int id) {
-        return kind.video ? Tavimbra.openVideoDecoder(kind.codecId, id) : Tavimbra.openAudioDecoder(kind.codecId, id);
-    }
-
-    private static boolean close(Kind kind, long handle, int id) {
-        return kind.video ? Tavimbra.closeVideoDecoder(handle, id) : Tavimbra.closeAudioDecoder(handle, id);
-    }
-
-    private static long crc(byte[] bytes, int length) {
-        CRC32 crc = new CRC32();
-        crc.update(bytes, 0, length);
-        return crc.getValue();
-    }
-
-    private static long fill(Setup setup, long handle) {
-        if (!setup.kind.video) {
-            byte[] pcm = new byte[65536];
-            return crc(pcm, Tavimbra.fillAudioBuffer(handle, pcm, pcm.length));
-        }
-        int area = Tavimbra.getDecodedVideoWidth(handle) * Tavimbra.getDecodedVideoHeight(handle);
-        if (setup.format == Tavimbra.FORMAT_RGB32) {
-            int[] picture = new int[area];
-            int n = Tavimbra.fillVideoBuffer(handle, picture, picture.length);
-            ByteBuffer bytes = ByteBuffer.allocate(4 * area).order(ByteOrder.LITTLE_ENDIAN);
-            bytes.asIntBuffer().put(picture);
-            return n > 0 ? crc(bytes.array(), bytes.capacity()) : 0;
-        }
-        byte[] picture = new byte[2 * area];
-        return crc(picture, Tavimbra.fillVideoByteBuffer(handle, picture, picture.length));
-    }
-
-    /** One pass: open under id, every call of the stream, a fill after each 1, close. Null if open failed. */
     private static Output pass(Setup setup, int id) {
-        long handle = open(setup.kind, id);
-        if (handle == 0) {
-            return null;
-        }
-        List<Long> crcs = new ArrayList<>();
-        int invalid = 0;
-        for (byte[] call : STREAMS.get(setup.kind)) {
-            int result = setup.kind.video
-                    ? Tavimbra.decodeVideoData(handle, call, call.length, setup.format, setup.targetWidth,
-                            setup.targetHeight)
-                    : Tavimbra.decodeAudioData(handle, call, call.length);
-            invalid += result == -1 ? 1 : 0;
-            if (result == 1) {
-                crcs.add(fill(setup, handle));
-            }
-        }
-        return close(setup.kind, handle, id) ? new Output(crcs, invalid) : null;
+        return Passes.pass(setup, STREAMS.get(setup.kind()), id);
     }
 
     @Test
@@ -143,8 +88,8 @@ class ConcurrentNativesTest {
         for (Setup setup : setups) {
             Output reference = pass(setup, id++);
             assertNotEquals(null, reference, setup.toString());
-            assertTrue(reference.crcs.size() >= 3, setup + " delivered " + reference.crcs.size());
-            assertEquals(0, reference.invalid, setup.toString());
+            assertTrue(reference.crcs().size() >= 3, setup + " delivered " + reference.crcs().size());
+            assertEquals(0, reference.invalid(), setup.toString());
             references.put(setup, reference);
         }
         AtomicLong opens = new AtomicLong(setups.size());
