@@ -1,5 +1,6 @@
 #include "vm_messages.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
