@@ -9,6 +9,7 @@
 #include "umc_aac_decoder.h"
 #include "umc_ac3_decoder.h"
 #include "umc_mp3_decoder.h"
+#include "vm_messages.h"
 
 using qvaudio::Bytes;
 using qvaudio::Framing;
@@ -125,6 +126,34 @@ TEST(PlatformAudioDecoders, PcmGoesToTheOutputsDataPointer)
         std::copy(frame.begin(), frame.end(), in.GetDataPointer());
         in.SetDataSize(frame.size());
         EXPECT_EQ(UMC::UMC_ERR_NOT_ENOUGH_BUFFER, decoder->GetFrame(&in, &tight)) << "room counts from the data pointer";
+    }
+}
+
+// What libavcodec (and the converter behind it) says about a damaged frame goes to the store the decoder was given, and to no other.
+TEST(PlatformAudioDecoders, DamagedFramesAreReportedToTheirDecoder)
+{
+    for (const Codec& c : codecs()) {
+        SCOPED_TRACE(c.name);
+        std::vector<Bytes> frames = qvaudio::splitFrames(qvaudio::readFile(c.file), c.framing);
+        for (Bytes& frame : frames)
+            for (size_t k = 8; k < frame.size(); k += 3)
+                frame[k] = static_cast<uint8_t>(0x5A ^ k);
+        auto own = std::make_shared<UMC::MessageStore>();
+        auto other = std::make_shared<UMC::MessageStore>();
+        std::unique_ptr<UMC::AudioCodec> decoder = c.make();
+        std::unique_ptr<UMC::AudioCodecParams> params = c.params();
+        params->messages = own;
+        ASSERT_EQ(UMC::UMC_OK, decoder->Init(params.get()));
+        UMC::MessageScope elsewhere(other.get());
+        Bytes pcm;
+        for (const Bytes& frame : frames)
+            decodeInto(*decoder, frame, c.frameBytes, pcm);
+
+        const std::vector<std::string> lines = own->Take();
+        EXPECT_FALSE(lines.empty());
+        for (const std::string& line : lines)
+            EXPECT_TRUE(line.find("libavcodec: [") == 0 || line.find("libswresample: [") == 0) << line;
+        EXPECT_EQ(std::vector<std::string>(), other->Take());
     }
 }
 

@@ -27,6 +27,7 @@ Status AACDecoderInt::Init(AudioCodecParams* params)
     if (aacParams->m_pData != nullptr || aacParams->m_info_in.stream_type != UNDEF_AUDIO ||
         aacParams->flag_SBR_support_lev != SBR_ENABLE)
         return UMC_ERR_UNSUPPORTED;
+    m_core->SetMessages(params->messages);
     Close();
     m_initialized = true;
     return UMC_OK;

@@ -50,6 +50,7 @@ Status AC3Decoder::Init(AudioCodecParams* params)
         return UMC_ERR_NULL_PTR;
     if (ac3Params->m_pData != nullptr || ac3Params->out_acmod != ACMOD_2_0 || ac3Params->outlfeon != 0)
         return UMC_ERR_UNSUPPORTED;
+    m_core->SetMessages(params->messages);
     // libavcodec's own A/52 downmix; what it leaves at fewer channels (mono) is spread by Write.
     const Status opened = m_core->Open(AV_CODEC_ID_AC3, nullptr, 0, "downmix", "stereo");
     m_initialized = opened == UMC_OK;

@@ -42,6 +42,7 @@ AVCodecID AudioAvCore::CodecId() const { return m_context ? m_context->codec_id 
 Status AudioAvCore::Open(AVCodecID id, const Ipp8u* config, size_t configSize, const char* option, const char* value)
 {
     Close();
+    MessageScope scope(m_messages.get());
     if (!m_frame || !m_packet)
         return UMC_ERR_ALLOC;
     const AVCodec* codec = avcodec_find_decoder(id);
@@ -50,6 +51,7 @@ Status AudioAvCore::Open(AVCodecID id, const Ipp8u* config, size_t configSize, c
     std::unique_ptr<AVCodecContext, ContextFree> context(avcodec_alloc_context3(codec));
     if (!context)
         return UMC_ERR_ALLOC;
+    context->opaque = m_messages ? m_messages->Key() : nullptr;
     // Audio decoders of libavcodec decode in the calling thread.
     context->thread_count = 1;
     if (configSize > 0) {
@@ -114,6 +116,7 @@ Status AudioAvCore::Decode(const Ipp8u* data, size_t size)
 {
     if (!m_context)
         return UMC_ERR_NOT_INITIALIZED;
+    MessageScope scope(m_messages.get());
     DropPendingFrames();
     // An empty packet would mean end of stream to libavcodec.
     if (data == nullptr || size == 0)
@@ -184,6 +187,7 @@ Status AudioAvCore::Write(MediaData* out, int outChannels)
         return UMC_ERR_NULL_PTR;
     if (!m_hasFrame)
         return UMC_ERR_NOT_ENOUGH_DATA;
+    MessageScope scope(m_messages.get());
     AVChannelLayout outLayout{};
     if (outChannels > 0)
         av_channel_layout_default(&outLayout, outChannels);

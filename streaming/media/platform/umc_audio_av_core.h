@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include "umc_audio_codec.h"
+#include "vm_messages.h"
 
 struct SwrContext;
 
@@ -27,6 +28,8 @@ public:
                 const char* value = nullptr);
     void Close();
     bool IsOpen() const { return m_context != nullptr; }
+    // Where the lines of the decoder and the converter go from the next Open on; none: they are dropped.
+    void SetMessages(std::shared_ptr<MessageStore> messages) { m_messages = std::move(messages); }
     AVCodecID CodecId() const;
 
     // Decodes one complete frame of size bytes; on UMC_OK the frame is held until the next call.
@@ -61,6 +64,8 @@ private:
     Status ConfigureConverter(const AVChannelLayout& outLayout);
     void DropPendingFrames();
 
+    // Outlives the context, whose lines name it until the context is freed.
+    std::shared_ptr<MessageStore> m_messages;
     std::unique_ptr<AVCodecContext, ContextFree> m_context;
     std::unique_ptr<AVFrame, FrameFree> m_frame;
     std::unique_ptr<AVPacket, PacketFree> m_packet;

@@ -1,8 +1,11 @@
 // Audio side of the codec layer: the decoder interface, its parameters and the PCM container.
 #pragma once
 
+#include <memory>
+
 #include "umc_core.h"
 #include "umc_media_data.h"
+#include "vm_messages.h"
 
 namespace UMC {
 
@@ -26,6 +29,8 @@ public:
     Ipp32u numThreads = 0;
     // Header data for Init; our decoders take none.
     MediaData* m_pData = nullptr;
+    // Where the decoder's lines go; none: they are dropped.
+    std::shared_ptr<MessageStore> messages;
 };
 
 // Interleaved signed 16-bit PCM of one decoded frame; m_info tells its shape.

@@ -21,6 +21,8 @@ AvVideoCore::~AvVideoCore() = default;
 Status AvVideoCore::Open(const AvVideoCoreParams& params)
 {
     Close();
+    m_messages = params.messages;
+    MessageScope scope(m_messages.get());
     if (!m_frame || !m_packet)
         return UMC_ERR_ALLOC;
     const AVCodec* codec = avcodec_find_decoder(static_cast<AVCodecID>(params.codecId));
@@ -29,6 +31,7 @@ Status AvVideoCore::Open(const AvVideoCoreParams& params)
     std::unique_ptr<AVCodecContext, ContextDeleter> ctx(avcodec_alloc_context3(codec));
     if (!ctx)
         return UMC_ERR_ALLOC;
+    ctx->opaque = m_messages ? m_messages->Key() : nullptr;
     ctx->thread_count = params.numThreads > 0 ? static_cast<int>(params.numThreads) : 1;
     if (params.threadType != 0)
         ctx->thread_type = params.threadType;
@@ -67,6 +70,7 @@ Status AvVideoCore::SendPacket(const Ipp8u* data, size_t size)
         return UMC_ERR_NULL_PTR;
     if (size > INT_MAX - AV_INPUT_BUFFER_PADDING_SIZE)
         return UMC_ERR_INVALID_PARAMS;
+    MessageScope scope(m_messages.get());
     // The bit readers may look up to the padding past the end: give them zeros of ours.
     const size_t padded = size + AV_INPUT_BUFFER_PADDING_SIZE;
     if (m_packetBuffer.size() < padded)
@@ -100,6 +104,7 @@ Status AvVideoCore::ReceiveFrame()
 {
     if (!m_ctx)
         return UMC_ERR_NOT_INITIALIZED;
+    MessageScope scope(m_messages.get());
     const int ret = avcodec_receive_frame(m_ctx.get(), m_frame.get());
     if (ret == 0)
         return UMC_OK;

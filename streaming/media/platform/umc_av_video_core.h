@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "umc_core.h"
+#include "vm_messages.h"
 
 struct AVCodecContext;
 struct AVFrame;
@@ -20,6 +21,7 @@ struct AvVideoCoreParams {
     int flags2 = 0;          // AV_CODEC_FLAG2_*
     const Ipp8u* extradata = nullptr; // stream headers, copied
     size_t extradataSize = 0;
+    std::shared_ptr<MessageStore> messages; // where the decoder's lines go; none: they are dropped
 };
 
 class AvVideoCore {
@@ -57,6 +59,8 @@ private:
         void operator()(AVPacket* p) const;
     };
 
+    // Outlives the context, whose lines (also from its threads) name it until the context is freed.
+    std::shared_ptr<MessageStore> m_messages;
     std::unique_ptr<AVCodecContext, ContextDeleter> m_ctx;
     std::unique_ptr<AVFrame, FrameDeleter> m_frame;
     std::unique_ptr<AVPacket, PacketDeleter> m_packet;

@@ -114,6 +114,7 @@ Status H264VideoDecoder::Init(VideoDecoderParams* params)
     core.numThreads = params->numThreads > 0 ? params->numThreads : 1;
     // Frame cropping exactly as signalled, also on the left when not aligned.
     core.flags = AV_CODEC_FLAG_UNALIGNED;
+    core.messages = params->messages;
     const Status opened = m_core.Open(core);
     if (opened != UMC_OK)
         return opened;

@@ -60,6 +60,7 @@ Status MP3DecoderInt::Init(AudioCodecParams* params)
         return UMC_ERR_NULL_PTR;
     if (params->m_pData != nullptr || params->m_info_in.stream_type != UNDEF_AUDIO)
         return UMC_ERR_UNSUPPORTED;
+    m_core->SetMessages(params->messages);
     m_core->Close();
     m_initialized = true;
     return UMC_OK;

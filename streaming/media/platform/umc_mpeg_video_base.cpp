@@ -66,6 +66,8 @@ Status MpegVideoDecoderBase::Init(VideoDecoderParams* params)
     // The decoder learns the stream from the same headers we read.
     coreParams.extradata = in->GetDataPointer();
     coreParams.extradataSize = consumed;
+    coreParams.messages = params->messages;
+    m_ownProcessing.SetMessages(params->messages);
     status = m_core.Open(coreParams);
     if (status != UMC_OK)
         return status;

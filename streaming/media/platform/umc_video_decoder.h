@@ -1,8 +1,11 @@
 // Stream description, parameter records and the interface of the video decoders.
 #pragma once
 
+#include <memory>
+
 #include "umc_core.h"
 #include "umc_media_data.h"
+#include "vm_messages.h"
 
 namespace UMC {
 
@@ -49,6 +52,7 @@ public:
     Ipp32u numThreads = 0;
     MediaData* m_pData = nullptr;                 // the first unit(s) of the stream for Init
     VideoProcessing* pPostProcessing = nullptr;   // not owned
+    std::shared_ptr<MessageStore> messages;       // where the decoder's lines go; none: they are dropped
 };
 
 class H264VideoDecoderParams : public VideoDecoderParams {

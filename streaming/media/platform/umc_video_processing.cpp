@@ -1,5 +1,7 @@
 #include "umc_video_processing.h"
 
+#include "vm_messages.h"
+
 #include <algorithm>
 #include <cstring>
 #include <tuple>
@@ -265,6 +267,7 @@ Status VideoProcessing::GetParams(VideoProcessingParams* params) const
 
 Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
 {
+    MessageScope scope(m_messages.get());
     if (in == nullptr || out == nullptr)
         return UMC_ERR_NULL_PTR;
     if (out->GetPlanePointer(0) == nullptr || in->width <= 0 || in->height <= 0)

@@ -10,6 +10,8 @@ struct AVFrame;
 
 namespace UMC {
 
+class MessageStore;
+
 enum DeinterlacingMethod {
     NO_DEINTERLACING = 0,
     DEINTERLACING_DUPLICATE = 1,
@@ -40,12 +42,15 @@ public:
 
     Status SetParams(const VideoProcessingParams* params);
     Status GetParams(VideoProcessingParams* params) const;
+    // Where the scaler's lines go; none: they are dropped.
+    void SetMessages(std::shared_ptr<MessageStore> messages) { m_messages = std::move(messages); }
 
     // For the platform decoders: blends the fields when asked, then resizes to the
     // picture's size and converts to its format, writing straight into its buffer.
     Status ProcessFrame(const AVFrame* in, VideoData* out);
 
 private:
+    std::shared_ptr<MessageStore> m_messages;
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };

@@ -40,6 +40,7 @@ void IppAudioDecoderCommon<Decoder, DecoderParams>::init(JNILogger::ptr in_logge
         IppCodec::init(in_logger, in_instanceID);
         m_ptrAudioDecoder.reset(new Decoder());
         m_ptrAudioDecoderParams.reset(new DecoderParams());
+        m_ptrAudioDecoderParams->messages = m_platformMessages;
         m_ptrMediaDataIn.reset(new UMC::MediaData(0));
         m_ptrAudioDataOut.reset(new UMC::AudioData());
         if (m_initInputBufferSize != 0 && m_ptrMediaDataIn->Alloc(m_initInputBufferSize) != UMC::UMC_OK)

@@ -2,7 +2,10 @@
 
 namespace Vantrel {
 
-IppCodec::IppCodec() : m_isPerformanceEnabled(false), m_instanceID(0) {}
+IppCodec::IppCodec()
+    : m_isPerformanceEnabled(false), m_instanceID(0), m_platformMessages(std::make_shared<UMC::MessageStore>())
+{
+}
 
 IppCodec::~IppCodec() {}
 
@@ -17,6 +20,15 @@ void IppCodec::enablePerformance()
     if (m_isPerformanceEnabled)
         return;
     m_isPerformanceEnabled = true;
+}
+
+void IppCodec::forwardPlatformMessages()
+{
+    const std::vector<std::string> lines = m_platformMessages->Take();
+    if (lines.empty() || !m_jniLogger || !m_jniLogger->isEnabled(LOG_DEBUG))
+        return;
+    for (const std::string& line : lines)
+        m_jniLogger->debug(line);
 }
 
 } // namespace Vantrel

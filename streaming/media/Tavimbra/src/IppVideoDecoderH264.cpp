@@ -72,7 +72,9 @@ void IppVideoDecoderH264::init(JNILogger::ptr in_logger, int inm_instanceID)
         IppVideoDecoder::init(in_logger, inm_instanceID);
         m_ptrVideoDecoder.reset(new UMC::H264VideoDecoder());
         m_ptrVideoDecoderParams.reset(new UMC::VideoDecoderParams());
+        m_ptrVideoDecoderParams->messages = m_platformMessages;
         m_ptrVideoProcessing.reset(new UMC::VideoProcessing());
+        m_ptrVideoProcessing->SetMessages(m_platformMessages);
         m_ptrMediaDataIn.reset(new UMC::MediaData(0));
         m_splitBuffer = MemoryContainer::create(NAL_BUFFER_SIZE);
         m_ptrNALParser.reset(new UMC::H264_AU_Stream());

@@ -36,7 +36,9 @@ void IppVideoDecoderMPEGBase::init(JNILogger::ptr in_logger, int inm_instanceID)
         IppVideoDecoder::init(in_logger, inm_instanceID);
         m_ptrVideoDecoder = newPlatformDecoder();
         m_ptrVideoDecoderParams = boost::make_shared<UMC::VideoDecoderParams>();
+        m_ptrVideoDecoderParams->messages = m_platformMessages;
         m_ptrVideoProcessing = boost::make_shared<UMC::VideoProcessing>();
+        m_ptrVideoProcessing->SetMessages(m_platformMessages);
         m_ptrMediaDataIn = boost::make_shared<UMC::MediaData>(0);
         m_ptrVideoDataOut = boost::make_shared<UMC::VideoData>();
         if (m_ptrMediaDataIn->Alloc(static_cast<size_t>(m_variant.bufferSize)) != UMC::UMC_OK)

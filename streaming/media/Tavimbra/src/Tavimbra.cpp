@@ -18,7 +18,6 @@
 #include "ipp_core.h"
 #include "umc_core.h"
 #include "vm_core.h"
-#include "vm_messages.h"
 
 using Vantrel::IppAudioDecoder;
 using Vantrel::IppCodec;
@@ -219,17 +218,6 @@ bool checkDecodeSize(JNIEnv* poEnv, jbyteArray in_array, jint in_size, int in_in
     return false;
 }
 
-// What the codec platform said about its work reaches Java as debug lines, and only while Java's debug
-// switch is on (asked only when there is something to say); otherwise it is dropped.
-void forwardPlatformMessages()
-{
-    const std::vector<std::string> lines = vm_messages_take();
-    if (lines.empty() || global_cached_jvm == nullptr || !JNILogger::create(global_cached_jvm)->isEnabled(LOG_DEBUG))
-        return;
-    for (const std::string& line : lines)
-        JNILogger::logToJava(global_cached_jvm, LOG_DEBUG, line);
-}
-
 template <typename Interface, typename DecodeCall>
 jint decodeData(JNIEnv* poEnv, jlong roIppCodecHandle, jbyteArray in_byteDataSrc, jint in_byteDataSrcSize,
                 const char* in_method, DecodeCall in_decode)
@@ -252,7 +240,7 @@ jint decodeData(JNIEnv* poEnv, jlong roIppCodecHandle, jbyteArray in_byteDataSrc
         const UMC::Status umcResult = in_decode(decoder, bytes.data(), static_cast<Ipp32u>(in_byteDataSrcSize));
         bytes.release();
         result = mapStatus(umcResult);
-        forwardPlatformMessages();
+        decoder->forwardPlatformMessages();
         (JniLine(in_method) << "Instance:" << decoder->getID() << ", Decode...done!").send(LOG_DEBUG);
     } catch (...) {
         sendException(in_method);
