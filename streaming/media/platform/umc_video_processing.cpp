@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
@@ -12,6 +13,7 @@
 extern "C" {
 #include <libavutil/common.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -105,20 +107,38 @@ void clearFourthBytes(Ipp8u* row, size_t pixels)
     }
 }
 
-// What a conversion context was made for, with the destination's row pitch.
+// A full-range source's plain format: libswscale takes the range separately.
+AVPixelFormat plainFormat(AVPixelFormat format, bool* fullRange)
+{
+    static const AVPixelFormat pairs[][2] = {{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+                                             {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+                                             {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+                                             {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+                                             {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+    for (const auto& pair : pairs)
+        if (pair[0] == format) {
+            *fullRange = true;
+            return pair[1];
+        }
+    return format;
+}
+
+// Everything a conversion's contexts and its column probe depend on.
 struct Conversion {
     int srcWidth = 0, srcHeight = 0;
-    AVPixelFormat srcFormat = AV_PIX_FMT_NONE;
+    AVPixelFormat srcFormat = AV_PIX_FMT_NONE; // never a full-range (yuvj) format
+    bool fullRange = false;
     int dstWidth = 0, dstHeight = 0;
     AVPixelFormat dstFormat = AV_PIX_FMT_NONE;
     int flags = 0, dstPitch = 0;
 
     bool operator==(const Conversion& o) const
     {
-        return std::tie(srcWidth, srcHeight, srcFormat, dstWidth, dstHeight, dstFormat, flags, dstPitch) ==
-               std::tie(o.srcWidth, o.srcHeight, o.srcFormat, o.dstWidth, o.dstHeight, o.dstFormat, o.flags,
-                        o.dstPitch);
+        return std::tie(srcWidth, srcHeight, srcFormat, fullRange, dstWidth, dstHeight, dstFormat, flags, dstPitch) ==
+               std::tie(o.srcWidth, o.srcHeight, o.srcFormat, o.fullRange, o.dstWidth, o.dstHeight, o.dstFormat,
+                        o.flags, o.dstPitch);
     }
+    bool operator!=(const Conversion& o) const { return !(*this == o); }
 };
 
 Conversion conversionOf(const AVFrame* in, const VideoData* out, AVPixelFormat dstFormat, int flags)
@@ -126,7 +146,8 @@ Conversion conversionOf(const AVFrame* in, const VideoData* out, AVPixelFormat d
     Conversion c;
     c.srcWidth = in->width;
     c.srcHeight = in->height;
-    c.srcFormat = static_cast<AVPixelFormat>(in->format);
+    c.fullRange = in->color_range == AVCOL_RANGE_JPEG;
+    c.srcFormat = plainFormat(static_cast<AVPixelFormat>(in->format), &c.fullRange);
     c.dstWidth = out->GetWidth();
     c.dstHeight = out->GetHeight();
     c.dstFormat = dstFormat;
@@ -141,15 +162,18 @@ int paddedPitch(int width) { return FFALIGN(4 * width, 64); }
 } // namespace
 
 struct VideoProcessing::Impl {
+    typedef std::unique_ptr<SwsContext, SwsDeleter> SwsPtr;
+
     VideoProcessingParams params;
-    std::unique_ptr<SwsContext, SwsDeleter> sws;
     std::vector<Ipp8u> blendBuffer; // grows only; holds the blended planes
 
+    Conversion current; // what the contexts below are set up for
+    SwsPtr sws;
     // The columns sws leaves unwritten in RGB32 rows, converted again on their own.
-    Conversion checked; // what tailStart was found for
-    int tailStart = 0;  // first column sws leaves unwritten; the width when none
-    std::unique_ptr<SwsContext, SwsDeleter> tailSws;
-    std::vector<Ipp8u> tailBuffer; // grows only; the columns from tailStart's chroma pair on, in padded rows
+    int tailStart = 0; // first column sws leaves unwritten; the width when none
+    int tailFirst = 0; // tailStart's chroma pair's first column, where tailSws begins
+    SwsPtr tailSws;
+    std::vector<Ipp8u> tailBuffer; // grows only; the probe's rows, then the tail's columns in padded rows
 
     // Blends every plane of in into blendBuffer; fills planes/pitches with the result.
     void blend(const AVFrame* in, const Ipp8u* planes[4], int pitches[4])
@@ -179,15 +203,60 @@ struct VideoProcessing::Impl {
         }
     }
 
-    // Once per conversion: libswscale's unscaled YUV to RGB converters work in steps of several pixels and,
-    // where the row's pitch has no room for the last whole step, leave it out. The first rows are converted
-    // twice, over two different fillings: a pixel that comes out different was never written.
-    void findTail(SwsContext* ctx, const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4])
+    // The only place a scaler is made. The range is given as such, never through a yuvj format, which
+    // libswscale takes but complains about.
+    static SwsPtr makeContext(const Conversion& c)
     {
-        if (checked == c)
-            return;
-        checked = c;
-        tailStart = c.dstWidth;
+        SwsPtr ctx(sws_alloc_context());
+        if (!ctx)
+            return ctx;
+        const std::pair<const char*, int64_t> options[] = {
+            {"srcw", c.srcWidth},   {"srch", c.srcHeight},   {"src_format", c.srcFormat}, {"src_range", c.fullRange},
+            {"dstw", c.dstWidth},   {"dsth", c.dstHeight},   {"dst_format", c.dstFormat}, {"dst_range", 0},
+            {"sws_flags", c.flags},
+        };
+        for (const auto& option : options)
+            if (av_opt_set_int(ctx.get(), option.first, option.second, 0) < 0)
+                return nullptr;
+        if (sws_init_context(ctx.get(), nullptr, nullptr) < 0)
+            return nullptr;
+        return ctx;
+    }
+
+    // Once per conversion: the contexts, and for RGB32 the columns sws leaves unwritten, found on this
+    // picture. Afterwards a picture of the same conversion allocates nothing.
+    Status configure(const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4])
+    {
+        current = Conversion();
+        tailSws.reset();
+        sws = makeContext(c);
+        if (!sws)
+            return UMC_ERR_UNSUPPORTED;
+        tailStart = tailFirst = c.dstWidth;
+        if (c.dstFormat == AV_PIX_FMT_BGR0)
+            findTail(c, src, srcPitches);
+        if (tailStart < c.dstWidth) {
+            const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c.srcFormat);
+            tailFirst = tailStart >> d->log2_chroma_w << d->log2_chroma_w;
+            Conversion tail = c;
+            tail.srcWidth = tail.dstWidth = c.dstWidth - tailFirst;
+            tail.dstPitch = paddedPitch(tail.dstWidth);
+            tailSws = makeContext(tail);
+            if (!tailSws)
+                return UMC_ERR_UNSUPPORTED;
+            const size_t bytes = static_cast<size_t>(tail.dstPitch) * c.dstHeight + VideoData::TAIL_SLACK;
+            if (tailBuffer.size() < bytes)
+                tailBuffer.resize(bytes);
+        }
+        current = c;
+        return UMC_OK;
+    }
+
+    // libswscale's unscaled YUV to RGB converters work in steps of several pixels and, where the row's pitch
+    // has no room for the last whole step, leave it out. The first rows are converted twice, over two
+    // different fillings: a pixel that comes out different was never written.
+    void findTail(const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4])
+    {
         if (c.srcWidth != c.dstWidth || c.srcHeight != c.dstHeight || !isPlanar8Bit(c.srcFormat))
             return;
         const int rows = std::min(2, c.dstHeight);
@@ -197,8 +266,8 @@ struct VideoProcessing::Impl {
         Ipp8u* zeros[4] = {tailBuffer.data()};
         Ipp8u* ones[4] = {tailBuffer.data() + bytes};
         const int pitches[4] = {c.dstPitch};
-        const int done = sws_scale(ctx, src, srcPitches, 0, rows, zeros, pitches);
-        if (done <= 0 || sws_scale(ctx, src, srcPitches, 0, rows, ones, pitches) != done)
+        const int done = sws_scale(sws.get(), src, srcPitches, 0, rows, zeros, pitches);
+        if (done <= 0 || sws_scale(sws.get(), src, srcPitches, 0, rows, ones, pitches) != done)
             return;
         for (int y = 0; y < done; ++y) {
             const size_t row = static_cast<size_t>(y) * c.dstPitch;
@@ -210,32 +279,23 @@ struct VideoProcessing::Impl {
         }
     }
 
-    // Converts the columns from tailStart on (from its chroma pair's first column) as a picture of their
-    // own into padded rows, and copies them into place.
-    Status convertTail(const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4], Ipp8u* dst)
+    // Converts the columns from tailFirst on as a picture of their own into padded rows, and copies those
+    // from tailStart on into place.
+    Status convertTail(const Ipp8u* const src[4], const int srcPitches[4], Ipp8u* dst)
     {
+        const Conversion& c = current;
         if (tailStart >= c.dstWidth)
             return UMC_OK;
         const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c.srcFormat);
-        const int first = tailStart >> d->log2_chroma_w << d->log2_chroma_w;
-        const int width = c.dstWidth - first;
         const Ipp8u* planes[4] = {};
         for (int p = 0; p < av_pix_fmt_count_planes(c.srcFormat); ++p)
-            planes[p] = src[p] + (p == 1 || p == 2 ? first >> d->log2_chroma_w : first);
-        SwsContext* ctx = sws_getCachedContext(tailSws.release(), width, c.dstHeight, c.srcFormat, width, c.dstHeight,
-                                               c.dstFormat, c.flags, nullptr, nullptr, nullptr);
-        tailSws.reset(ctx);
-        if (ctx == nullptr)
-            return UMC_ERR_UNSUPPORTED;
-        const int pitch = paddedPitch(width);
-        const size_t bytes = static_cast<size_t>(pitch) * c.dstHeight + VideoData::TAIL_SLACK;
-        if (tailBuffer.size() < bytes)
-            tailBuffer.resize(bytes);
+            planes[p] = src[p] + (p == 1 || p == 2 ? tailFirst >> d->log2_chroma_w : tailFirst);
+        const int pitch = paddedPitch(c.dstWidth - tailFirst);
         Ipp8u* tail[4] = {tailBuffer.data()};
         const int pitches[4] = {pitch};
-        if (sws_scale(ctx, planes, srcPitches, 0, c.dstHeight, tail, pitches) != c.dstHeight)
+        if (sws_scale(tailSws.get(), planes, srcPitches, 0, c.dstHeight, tail, pitches) != c.dstHeight)
             return UMC_ERR_FAILED;
-        const size_t skip = 4 * static_cast<size_t>(tailStart - first);
+        const size_t skip = 4 * static_cast<size_t>(tailStart - tailFirst);
         const size_t count = 4 * static_cast<size_t>(c.dstWidth - tailStart);
         for (int y = 0; y < c.dstHeight; ++y)
             std::memcpy(dst + static_cast<size_t>(y) * c.dstPitch + 4 * static_cast<size_t>(tailStart),
@@ -279,13 +339,11 @@ Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
     const bool rgb = out->GetColorFormat() == RGB32;
     const Conversion c = conversionOf(in, out, rgb ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P,
                                       swsFlagsFor(m_impl->params.InterpolationMethod));
-    SwsContext* ctx = sws_getCachedContext(m_impl->sws.release(), c.srcWidth, c.srcHeight, c.srcFormat, c.dstWidth,
-                                           c.dstHeight, c.dstFormat, c.flags, nullptr, nullptr, nullptr);
-    m_impl->sws.reset(ctx);
-    if (ctx == nullptr)
-        return UMC_ERR_UNSUPPORTED;
-    if (rgb)
-        m_impl->findTail(ctx, c, srcPlanes, srcPitches);
+    if (c != m_impl->current) {
+        const Status status = m_impl->configure(c, srcPlanes, srcPitches);
+        if (status != UMC_OK)
+            return status;
+    }
 
     Ipp8u* dstPlanes[4] = {};
     int dstPitches[4] = {};
@@ -293,12 +351,12 @@ Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
         dstPlanes[p] = out->GetPlanePointer(p);
         dstPitches[p] = static_cast<int>(out->GetPlanePitch(p));
     }
-    if (sws_scale(ctx, srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) <= 0)
+    if (sws_scale(m_impl->sws.get(), srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) <= 0)
         return UMC_ERR_FAILED;
     if (!rgb)
         return UMC_OK;
 
-    const Status status = m_impl->convertTail(c, srcPlanes, srcPitches, dstPlanes[0]);
+    const Status status = m_impl->convertTail(srcPlanes, srcPitches, dstPlanes[0]);
     for (Ipp32s y = 0; y < out->GetHeight(); ++y)
         clearFourthBytes(dstPlanes[0] + static_cast<size_t>(y) * dstPitches[0], static_cast<size_t>(out->GetWidth()));
     return status;
