@@ -132,7 +132,8 @@ TEST(VideoProcessingSetup, AFullRangeStreamConvertsAsBeforeWithoutLibswscaleLine
         int width, height;
         Ipp32s interpolation;
     } outputs[] = {{RGB32, 286, 160, IPPI_INTER_NN}, {YUV420, 286, 160, IPPI_INTER_NN},
-                   {RGB32, 640, 360, IPPI_INTER_LINEAR}, {YUV420, 200, 112, IPPI_INTER_LINEAR}};
+                   {RGB32, 640, 360, IPPI_INTER_LINEAR}, {YUV420, 200, 112, IPPI_INTER_LINEAR},
+                   {RGB32, 160, 90, IPPI_INTER_NN}};
     VideoProcessing chains[sizeof outputs / sizeof outputs[0]]; // one per stream and target
     for (size_t o = 0; o < sizeof outputs / sizeof outputs[0]; ++o)
         setInterpolation(chains[o], outputs[o].interpolation);

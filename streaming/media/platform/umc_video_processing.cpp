@@ -9,6 +9,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define QV_X86_AVX2 1
+#endif
 
 extern "C" {
 #include <libavutil/common.h>
@@ -88,23 +92,58 @@ void blendPlane(const Ipp8u* src, int srcPitch, Ipp8u* dst, int dstPitch, int wi
     }
 }
 
-// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there.
-void clearFourthBytes(Ipp8u* row, size_t pixels)
+// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there. The rows are those of a band, and this
+// pass costs as much as a fifth of the conversion itself: AVX2 where the processor has it.
+void clearFourthBytesScalar(Ipp8u* row, size_t pixels)
 {
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-    for (; i + 4 <= pixels; i += 4) {
-        __m128i* p = reinterpret_cast<__m128i*>(row + 4 * i);
-        _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), mask));
-    }
-#endif
-    for (; i < pixels; ++i) {
+    for (size_t i = 0; i < pixels; ++i) {
         Ipp32u v;
         std::memcpy(&v, row + 4 * i, 4);
         v &= 0x00FFFFFFu;
         std::memcpy(row + 4 * i, &v, 4);
     }
+}
+
+void clearFourthBytesBaseline(Ipp8u* rows, size_t pitch, size_t pixels, int count)
+{
+    for (int y = 0; y < count; ++y) {
+        Ipp8u* row = rows + y * pitch;
+        size_t i = 0;
+#ifdef __SSE2__
+        const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+        for (; i + 4 <= pixels; i += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + 4 * i);
+            _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), mask));
+        }
+#endif
+        clearFourthBytesScalar(row + 4 * i, pixels - i);
+    }
+}
+
+#ifdef QV_X86_AVX2
+__attribute__((target("avx2"))) void clearFourthBytesAvx2(Ipp8u* rows, size_t pitch, size_t pixels, int count)
+{
+    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
+    for (int y = 0; y < count; ++y) {
+        Ipp8u* row = rows + y * pitch;
+        size_t i = 0;
+        for (; i + 8 <= pixels; i += 8) {
+            __m256i* p = reinterpret_cast<__m256i*>(row + 4 * i);
+            _mm256_storeu_si256(p, _mm256_and_si256(_mm256_loadu_si256(p), mask));
+        }
+        clearFourthBytesScalar(row + 4 * i, pixels - i);
+    }
+}
+#endif
+
+void clearFourthBytes(Ipp8u* rows, size_t pitch, size_t pixels, int count)
+{
+#ifdef QV_X86_AVX2
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    if (avx2)
+        return clearFourthBytesAvx2(rows, pitch, pixels, count);
+#endif
+    clearFourthBytesBaseline(rows, pitch, pixels, count);
 }
 
 // A full-range source's plain format: libswscale takes the range separately.
@@ -158,6 +197,23 @@ Conversion conversionOf(const AVFrame* in, const VideoData* out, AVPixelFormat d
 
 // RGB32 rows padded as FFmpeg pads its own pictures' rows: room for the converters' last step.
 int paddedPitch(int width) { return FFALIGN(4 * width, 64); }
+
+// RGB32 is converted in bands of about this many bytes, so the rows are still in the cache when their
+// columns and fourth bytes are put right.
+constexpr int BAND_BYTES = 32 * 1024;
+
+// The planes from source row y (a multiple of the chroma rows' height) and column x (0 unless planar).
+void bandPlanes(const Ipp8u* const src[4], const int pitches[4], AVPixelFormat format, int y, int x,
+                const Ipp8u* band[4])
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    for (int p = 0; p < 4; ++p) {
+        const bool chroma = p == 1 || p == 2;
+        band[p] = src[p] == nullptr ? nullptr
+                                    : src[p] + static_cast<ptrdiff_t>(chroma ? y >> d->log2_chroma_h : y) * pitches[p] +
+                                          (chroma ? x >> d->log2_chroma_w : x);
+    }
+}
 
 } // namespace
 
@@ -279,28 +335,61 @@ struct VideoProcessing::Impl {
         }
     }
 
-    // Converts the columns from tailFirst on as a picture of their own into padded rows, and copies those
-    // from tailStart on into place.
-    Status convertTail(const Ipp8u* const src[4], const int srcPitches[4], Ipp8u* dst)
+    // Source rows per band: a whole number of chroma rows.
+    int bandRows() const
     {
         const Conversion& c = current;
-        if (tailStart >= c.dstWidth)
-            return UMC_OK;
-        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c.srcFormat);
-        const Ipp8u* planes[4] = {};
-        for (int p = 0; p < av_pix_fmt_count_planes(c.srcFormat); ++p)
-            planes[p] = src[p] + (p == 1 || p == 2 ? tailFirst >> d->log2_chroma_w : tailFirst);
+        const int step = 1 << av_pix_fmt_desc_get(c.srcFormat)->log2_chroma_h;
+        const int64_t dstRows = std::max(1, BAND_BYTES / std::max(1, c.dstPitch));
+        const int64_t srcRows = (dstRows * c.srcHeight + c.dstHeight - 1) / c.dstHeight;
+        return static_cast<int>(std::min<int64_t>(FFALIGN(srcRows, step), FFALIGN(c.srcHeight, step)));
+    }
+
+    // Converts the columns from tailFirst on of the source rows [y, y + rows) as a picture of their own into
+    // padded rows, and copies those from tailStart on into place.
+    Status convertTail(const Ipp8u* const src[4], const int srcPitches[4], int y, int rows, Ipp8u* dst)
+    {
+        const Conversion& c = current;
+        const Ipp8u* planes[4];
+        bandPlanes(src, srcPitches, c.srcFormat, y, tailFirst, planes);
         const int pitch = paddedPitch(c.dstWidth - tailFirst);
         Ipp8u* tail[4] = {tailBuffer.data()};
         const int pitches[4] = {pitch};
-        if (sws_scale(tailSws.get(), planes, srcPitches, 0, c.dstHeight, tail, pitches) != c.dstHeight)
+        if (sws_scale(tailSws.get(), planes, srcPitches, y, rows, tail, pitches) != rows)
             return UMC_ERR_FAILED;
         const size_t skip = 4 * static_cast<size_t>(tailStart - tailFirst);
         const size_t count = 4 * static_cast<size_t>(c.dstWidth - tailStart);
-        for (int y = 0; y < c.dstHeight; ++y)
-            std::memcpy(dst + static_cast<size_t>(y) * c.dstPitch + 4 * static_cast<size_t>(tailStart),
-                        tail[0] + static_cast<size_t>(y) * pitch + skip, count);
+        for (int row = y; row < y + rows; ++row)
+            std::memcpy(dst + static_cast<size_t>(row) * c.dstPitch + 4 * static_cast<size_t>(tailStart),
+                        tail[0] + static_cast<size_t>(row) * pitch + skip, count);
         return UMC_OK;
+    }
+
+    // Band by band: the rows, the columns sws leaves out, then the fourth bytes.
+    Status convertRgb(const Ipp8u* const src[4], const int srcPitches[4], Ipp8u* dst)
+    {
+        const Conversion& c = current;
+        Ipp8u* dstPlanes[4] = {dst};
+        const int dstPitches[4] = {c.dstPitch};
+        const int band = bandRows();
+        int done = 0; // output rows finished
+        for (int y = 0; y < c.srcHeight; y += band) {
+            const int rows = std::min(band, c.srcHeight - y);
+            const Ipp8u* planes[4];
+            bandPlanes(src, srcPitches, c.srcFormat, y, 0, planes);
+            const int made = sws_scale(sws.get(), planes, srcPitches, y, rows, dstPlanes, dstPitches);
+            if (made < 0 || done + made > c.dstHeight)
+                return UMC_ERR_FAILED;
+            if (tailStart < c.dstWidth) {
+                const Status status = convertTail(src, srcPitches, y, rows, dst);
+                if (status != UMC_OK)
+                    return status;
+            }
+            clearFourthBytes(dst + static_cast<size_t>(done) * c.dstPitch, static_cast<size_t>(c.dstPitch),
+                             static_cast<size_t>(c.dstWidth), made);
+            done += made;
+        }
+        return done == c.dstHeight ? UMC_OK : UMC_ERR_FAILED;
     }
 };
 
@@ -345,21 +434,16 @@ Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
             return status;
     }
 
+    if (rgb)
+        return m_impl->convertRgb(srcPlanes, srcPitches, out->GetPlanePointer(0));
     Ipp8u* dstPlanes[4] = {};
     int dstPitches[4] = {};
     for (Ipp32s p = 0; p < out->GetNumPlanes(); ++p) {
         dstPlanes[p] = out->GetPlanePointer(p);
         dstPitches[p] = static_cast<int>(out->GetPlanePitch(p));
     }
-    if (sws_scale(m_impl->sws.get(), srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) <= 0)
-        return UMC_ERR_FAILED;
-    if (!rgb)
-        return UMC_OK;
-
-    const Status status = m_impl->convertTail(srcPlanes, srcPitches, dstPlanes[0]);
-    for (Ipp32s y = 0; y < out->GetHeight(); ++y)
-        clearFourthBytes(dstPlanes[0] + static_cast<size_t>(y) * dstPitches[0], static_cast<size_t>(out->GetWidth()));
-    return status;
+    return sws_scale(m_impl->sws.get(), srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) > 0 ? UMC_OK
+                                                                                                      : UMC_ERR_FAILED;
 }
 
 } // namespace UMC
