@@ -92,8 +92,8 @@ void blendPlane(const Ipp8u* src, int srcPitch, Ipp8u* dst, int dstPitch, int wi
     }
 }
 
-// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there. The rows are those of a band, and this
-// pass costs as much as a fifth of the conversion itself: AVX2 where the processor has it.
+// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there. This pass costs about a quarter of the
+// conversion itself, hence AVX2 where the processor has it.
 void clearFourthBytesScalar(Ipp8u* row, size_t pixels)
 {
     for (size_t i = 0; i < pixels; ++i) {
