@@ -92,8 +92,8 @@ void blendPlane(const Ipp8u* src, int srcPitch, Ipp8u* dst, int dstPitch, int wi
     }
 }
 
-// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there. This pass costs about a quarter of the
-// conversion itself, hence AVX2 where the processor has it.
+// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there. This pass costs about a tenth of a scaled
+// conversion (it reads what the scaler wrote past the caches), hence AVX2 where the processor has it.
 void clearFourthBytesScalar(Ipp8u* row, size_t pixels)
 {
     for (size_t i = 0; i < pixels; ++i) {
@@ -230,6 +230,10 @@ struct VideoProcessing::Impl {
     int tailFirst = 0; // tailStart's chroma pair's first column, where tailSws begins
     SwsPtr tailSws;
     std::vector<Ipp8u> tailBuffer; // grows only; the probe's rows, then the tail's columns in padded rows
+    // A 4:2:0 picture at its own size goes to RGB32 with an alpha plane of zeros: the converter then writes
+    // the fourth bytes as 0 itself, where a pass over its output would cost a quarter of the conversion.
+    bool zeroAlpha = false;
+    std::vector<Ipp8u> zeros; // grows only; the alpha plane, its rows one byte apart
 
     // Blends every plane of in into blendBuffer; fills planes/pitches with the result.
     void blend(const AVFrame* in, const Ipp8u* planes[4], int pitches[4])
@@ -285,16 +289,28 @@ struct VideoProcessing::Impl {
     {
         current = Conversion();
         tailSws.reset();
-        sws = makeContext(c);
+        zeroAlpha = c.dstFormat == AV_PIX_FMT_BGR0 && c.srcFormat == AV_PIX_FMT_YUV420P &&
+                    c.srcWidth == c.dstWidth && c.srcHeight == c.dstHeight;
+        Conversion made = c; // what the contexts convert
+        if (zeroAlpha) {
+            made.srcFormat = AV_PIX_FMT_YUVA420P;
+            made.dstFormat = AV_PIX_FMT_BGRA;
+            zeros.resize(std::max(zeros.size(), static_cast<size_t>(c.srcWidth) + c.srcHeight + BLEND_SLACK));
+        }
+        sws = makeContext(made);
         if (!sws)
             return UMC_ERR_UNSUPPORTED;
         tailStart = tailFirst = c.dstWidth;
-        if (c.dstFormat == AV_PIX_FMT_BGR0)
-            findTail(c, src, srcPitches);
+        if (c.dstFormat == AV_PIX_FMT_BGR0) {
+            const Ipp8u* planes[4] = {src[0], src[1], src[2], src[3]};
+            int pitches[4] = {srcPitches[0], srcPitches[1], srcPitches[2], srcPitches[3]};
+            attachAlpha(planes, pitches);
+            findTail(c, planes, pitches);
+        }
         if (tailStart < c.dstWidth) {
             const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c.srcFormat);
             tailFirst = tailStart >> d->log2_chroma_w << d->log2_chroma_w;
-            Conversion tail = c;
+            Conversion tail = made;
             tail.srcWidth = tail.dstWidth = c.dstWidth - tailFirst;
             tail.dstPitch = paddedPitch(tail.dstWidth);
             tailSws = makeContext(tail);
@@ -306,6 +322,15 @@ struct VideoProcessing::Impl {
         }
         current = c;
         return UMC_OK;
+    }
+
+    // With zeroAlpha, gives the source its alpha plane.
+    void attachAlpha(const Ipp8u* planes[4], int pitches[4]) const
+    {
+        if (zeroAlpha) {
+            planes[3] = zeros.data();
+            pitches[3] = 1;
+        }
     }
 
     // libswscale's unscaled YUV to RGB converters work in steps of several pixels and, where the row's pitch
@@ -339,6 +364,8 @@ struct VideoProcessing::Impl {
     int bandRows() const
     {
         const Conversion& c = current;
+        if (zeroAlpha)
+            return c.srcHeight; // nothing to do after the converter
         const int step = 1 << av_pix_fmt_desc_get(c.srcFormat)->log2_chroma_h;
         const int64_t dstRows = std::max(1, BAND_BYTES / std::max(1, c.dstPitch));
         const int64_t srcRows = (dstRows * c.srcHeight + c.dstHeight - 1) / c.dstHeight;
@@ -385,8 +412,9 @@ struct VideoProcessing::Impl {
                 if (status != UMC_OK)
                     return status;
             }
-            clearFourthBytes(dst + static_cast<size_t>(done) * c.dstPitch, static_cast<size_t>(c.dstPitch),
-                             static_cast<size_t>(c.dstWidth), made);
+            if (!zeroAlpha)
+                clearFourthBytes(dst + static_cast<size_t>(done) * c.dstPitch, static_cast<size_t>(c.dstPitch),
+                                 static_cast<size_t>(c.dstWidth), made);
             done += made;
         }
         return done == c.dstHeight ? UMC_OK : UMC_ERR_FAILED;
@@ -434,8 +462,10 @@ Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
             return status;
     }
 
-    if (rgb)
+    if (rgb) {
+        m_impl->attachAlpha(srcPlanes, srcPitches);
         return m_impl->convertRgb(srcPlanes, srcPitches, out->GetPlanePointer(0));
+    }
     Ipp8u* dstPlanes[4] = {};
     int dstPitches[4] = {};
     for (Ipp32s p = 0; p < out->GetNumPlanes(); ++p) {
