@@ -231,7 +231,7 @@ struct VideoProcessing::Impl {
     SwsPtr tailSws;
     std::vector<Ipp8u> tailBuffer; // grows only; the probe's rows, then the tail's columns in padded rows
     // A 4:2:0 picture at its own size goes to RGB32 with an alpha plane of zeros: the converter then writes
-    // the fourth bytes as 0 itself, where a pass over its output would cost a quarter of the conversion.
+    // the fourth bytes as 0 itself, where a pass over its output would add a quarter to the conversion.
     bool zeroAlpha = false;
     std::vector<Ipp8u> zeros; // grows only; the alpha plane, its rows one byte apart
 
