@@ -100,26 +100,26 @@ bool run(const Case& c, int rounds)
     VideoProcessingParams params;
     params.InterpolationMethod = IPPI_INTER_NN; // as for progressive streams
     processing.SetParams(&params);
-    // As the decoders' pictures: rows without padding.
-    VideoData ours, theirs;
-    for (VideoData* picture : {&ours, &theirs})
-        if (picture->SetAlignment(1) != UMC_OK || picture->Init(c.width, c.height, c.format) != UMC_OK ||
-            picture->Alloc() != UMC_OK) {
-            std::fprintf(stderr, "no output picture\n");
-            std::exit(1);
-        }
+    // As the decoders' pictures: rows without padding. Both write into the same one: where a picture lies
+    // in memory alone moves the figures by a few percent.
+    VideoData picture;
+    if (picture.SetAlignment(1) != UMC_OK || picture.Init(c.width, c.height, c.format) != UMC_OK ||
+        picture.Alloc() != UMC_OK) {
+        std::fprintf(stderr, "no output picture\n");
+        std::exit(1);
+    }
 
     std::unique_ptr<SwsContext, SwsDeleter> sws(
         sws_getContext(c.srcWidth, c.srcHeight, AV_PIX_FMT_YUV420P, c.width, c.height,
                        rgb ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr));
     uint8_t* planes[4] = {};
     int pitches[4] = {};
-    for (Ipp32s p = 0; p < theirs.GetNumPlanes(); ++p) {
-        planes[p] = theirs.GetPlanePointer(p);
-        pitches[p] = static_cast<int>(theirs.GetPlanePitch(p));
+    for (Ipp32s p = 0; p < picture.GetNumPlanes(); ++p) {
+        planes[p] = picture.GetPlanePointer(p);
+        pitches[p] = static_cast<int>(picture.GetPlanePitch(p));
     }
     bool failed = false;
-    const std::function<void()> ourStep = [&] { failed |= processing.ProcessFrame(frame.get(), &ours) != UMC_OK; };
+    const std::function<void()> ourStep = [&] { failed |= processing.ProcessFrame(frame.get(), &picture) != UMC_OK; };
     const std::function<void()> reference = [&] {
         sws_scale(sws.get(), frame->data, frame->linesize, 0, c.srcHeight, planes, pitches);
         if (rgb)
