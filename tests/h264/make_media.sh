@@ -35,6 +35,9 @@ for w in $(seq 288 2 318) 1366; do
     encode "w$w" "${w}x$(( (w * 9 / 16 + 1) / 2 * 2 ))" 4 testsrc2 "keyint=50:bframes=0"
 done
 encode crop_lr 320x176 4 testsrc2 "keyint=50:bframes=0" -bsf:v h264_metadata=crop_left=6:crop_right=8
+# Full range (yuvj420p out of libavcodec), at a width whose RGB32 rows end in columns libswscale leaves out.
+ff -f lavfi -i testsrc2=size=318x180:rate=25 -frames:v 24 -c:v libx264 -preset veryfast -pix_fmt yuvj420p \
+    -f h264 full_range.h264
 # 4:2:2, which the decoder does not take.
 ff -f lavfi -i testsrc2=size=320x240:rate=25 -frames:v 3 -c:v libx264 -preset veryfast -pix_fmt yuv422p -f h264 c422.h264
 

@@ -29,13 +29,18 @@ std::vector<Packet> encodeVideo(const EncodeOptions& options, const Painter& pai
     AVCodecContext* ctx = avcodec_alloc_context3(codec);
     ctx->width = options.width;
     ctx->height = options.height;
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
+    ctx->pix_fmt = static_cast<AVPixelFormat>(options.pixelFormat);
     ctx->time_base = AVRational{1, 25};
     ctx->gop_size = options.gop;
     ctx->max_b_frames = options.bFrames;
     ctx->bit_rate = 2000000;
     ctx->flags |= options.flags;
-    if (avcodec_open2(ctx, codec, nullptr) < 0) {
+    AVDictionary* privateOptions = nullptr;
+    if (options.options != nullptr)
+        av_dict_parse_string(&privateOptions, options.options, "=", ":", 0);
+    const int opened = avcodec_open2(ctx, codec, &privateOptions);
+    av_dict_free(&privateOptions);
+    if (opened < 0) {
         avcodec_free_context(&ctx);
         throw std::runtime_error("encoder does not open");
     }

@@ -5,15 +5,21 @@
 #include <algorithm>
 #include <cstring>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define QV_X86_AVX2 1
+#endif
 
 extern "C" {
 #include <libavutil/common.h>
 #include <libavutil/frame.h>
+#include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -88,18 +94,11 @@ void blendPlane(const Ipp8u* src, int srcPitch, Ipp8u* dst, int dstPitch, int wi
     }
 }
 
-// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there.
-void clearFourthBytes(Ipp8u* row, size_t pixels)
+// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there. This pass costs about a tenth of a scaled
+// conversion (it reads what the scaler wrote past the caches), hence AVX2 where the processor has it.
+void clearFourthBytesScalar(Ipp8u* row, size_t pixels)
 {
-    size_t i = 0;
-#ifdef __SSE2__
-    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
-    for (; i + 4 <= pixels; i += 4) {
-        __m128i* p = reinterpret_cast<__m128i*>(row + 4 * i);
-        _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), mask));
-    }
-#endif
-    for (; i < pixels; ++i) {
+    for (size_t i = 0; i < pixels; ++i) {
         Ipp32u v;
         std::memcpy(&v, row + 4 * i, 4);
         v &= 0x00FFFFFFu;
@@ -107,20 +106,80 @@ void clearFourthBytes(Ipp8u* row, size_t pixels)
     }
 }
 
-// What a conversion context was made for, with the destination's row pitch.
+void clearFourthBytesBaseline(Ipp8u* rows, size_t pitch, size_t pixels, int count)
+{
+    for (int y = 0; y < count; ++y) {
+        Ipp8u* row = rows + y * pitch;
+        size_t i = 0;
+#ifdef __SSE2__
+        const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+        for (; i + 4 <= pixels; i += 4) {
+            __m128i* p = reinterpret_cast<__m128i*>(row + 4 * i);
+            _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), mask));
+        }
+#endif
+        clearFourthBytesScalar(row + 4 * i, pixels - i);
+    }
+}
+
+#ifdef QV_X86_AVX2
+__attribute__((target("avx2"))) void clearFourthBytesAvx2(Ipp8u* rows, size_t pitch, size_t pixels, int count)
+{
+    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
+    for (int y = 0; y < count; ++y) {
+        Ipp8u* row = rows + y * pitch;
+        size_t i = 0;
+        for (; i + 8 <= pixels; i += 8) {
+            __m256i* p = reinterpret_cast<__m256i*>(row + 4 * i);
+            _mm256_storeu_si256(p, _mm256_and_si256(_mm256_loadu_si256(p), mask));
+        }
+        clearFourthBytesScalar(row + 4 * i, pixels - i);
+    }
+}
+#endif
+
+void clearFourthBytes(Ipp8u* rows, size_t pitch, size_t pixels, int count)
+{
+#ifdef QV_X86_AVX2
+    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    if (avx2)
+        return clearFourthBytesAvx2(rows, pitch, pixels, count);
+#endif
+    clearFourthBytesBaseline(rows, pitch, pixels, count);
+}
+
+// A full-range source's plain format: libswscale takes the range separately.
+AVPixelFormat plainFormat(AVPixelFormat format, bool* fullRange)
+{
+    static const AVPixelFormat pairs[][2] = {{AV_PIX_FMT_YUVJ420P, AV_PIX_FMT_YUV420P},
+                                             {AV_PIX_FMT_YUVJ422P, AV_PIX_FMT_YUV422P},
+                                             {AV_PIX_FMT_YUVJ444P, AV_PIX_FMT_YUV444P},
+                                             {AV_PIX_FMT_YUVJ440P, AV_PIX_FMT_YUV440P},
+                                             {AV_PIX_FMT_YUVJ411P, AV_PIX_FMT_YUV411P}};
+    for (const auto& pair : pairs)
+        if (pair[0] == format) {
+            *fullRange = true;
+            return pair[1];
+        }
+    return format;
+}
+
+// Everything a conversion's contexts and its column probe depend on.
 struct Conversion {
     int srcWidth = 0, srcHeight = 0;
-    AVPixelFormat srcFormat = AV_PIX_FMT_NONE;
+    AVPixelFormat srcFormat = AV_PIX_FMT_NONE; // never a full-range (yuvj) format
+    bool fullRange = false;
     int dstWidth = 0, dstHeight = 0;
     AVPixelFormat dstFormat = AV_PIX_FMT_NONE;
     int flags = 0, dstPitch = 0;
 
     bool operator==(const Conversion& o) const
     {
-        return std::tie(srcWidth, srcHeight, srcFormat, dstWidth, dstHeight, dstFormat, flags, dstPitch) ==
-               std::tie(o.srcWidth, o.srcHeight, o.srcFormat, o.dstWidth, o.dstHeight, o.dstFormat, o.flags,
-                        o.dstPitch);
+        return std::tie(srcWidth, srcHeight, srcFormat, fullRange, dstWidth, dstHeight, dstFormat, flags, dstPitch) ==
+               std::tie(o.srcWidth, o.srcHeight, o.srcFormat, o.fullRange, o.dstWidth, o.dstHeight, o.dstFormat,
+                        o.flags, o.dstPitch);
     }
+    bool operator!=(const Conversion& o) const { return !(*this == o); }
 };
 
 Conversion conversionOf(const AVFrame* in, const VideoData* out, AVPixelFormat dstFormat, int flags)
@@ -128,7 +187,8 @@ Conversion conversionOf(const AVFrame* in, const VideoData* out, AVPixelFormat d
     Conversion c;
     c.srcWidth = in->width;
     c.srcHeight = in->height;
-    c.srcFormat = static_cast<AVPixelFormat>(in->format);
+    c.fullRange = in->color_range == AVCOL_RANGE_JPEG;
+    c.srcFormat = plainFormat(static_cast<AVPixelFormat>(in->format), &c.fullRange);
     c.dstWidth = out->GetWidth();
     c.dstHeight = out->GetHeight();
     c.dstFormat = dstFormat;
@@ -140,18 +200,42 @@ Conversion conversionOf(const AVFrame* in, const VideoData* out, AVPixelFormat d
 // RGB32 rows padded as FFmpeg pads its own pictures' rows: room for the converters' last step.
 int paddedPitch(int width) { return FFALIGN(4 * width, 64); }
 
+// RGB32 is converted in bands of about this many bytes, so the rows are still in the cache when their
+// columns and fourth bytes are put right.
+constexpr int BAND_BYTES = 32 * 1024;
+
+// The planes from source row y (a multiple of the chroma rows' height) and column x (0 unless planar).
+void bandPlanes(const Ipp8u* const src[4], const int pitches[4], AVPixelFormat format, int y, int x,
+                const Ipp8u* band[4])
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
+    for (int p = 0; p < 4; ++p) {
+        const bool chroma = p == 1 || p == 2;
+        band[p] = src[p] == nullptr ? nullptr
+                                    : src[p] + static_cast<ptrdiff_t>(chroma ? y >> d->log2_chroma_h : y) * pitches[p] +
+                                          (chroma ? x >> d->log2_chroma_w : x);
+    }
+}
+
 } // namespace
 
 struct VideoProcessing::Impl {
+    typedef std::unique_ptr<SwsContext, SwsDeleter> SwsPtr;
+
     VideoProcessingParams params;
-    std::unique_ptr<SwsContext, SwsDeleter> sws;
     std::vector<Ipp8u> blendBuffer; // grows only; holds the blended planes
 
+    Conversion current; // what the contexts below are set up for
+    SwsPtr sws;
     // The columns sws leaves unwritten in RGB32 rows, converted again on their own.
-    Conversion checked; // what tailStart was found for
-    int tailStart = 0;  // first column sws leaves unwritten; the width when none
-    std::unique_ptr<SwsContext, SwsDeleter> tailSws;
-    std::vector<Ipp8u> tailBuffer; // grows only; the columns from tailStart's chroma pair on, in padded rows
+    int tailStart = 0; // first column sws leaves unwritten; the width when none
+    int tailFirst = 0; // tailStart's chroma pair's first column, where tailSws begins
+    SwsPtr tailSws;
+    std::vector<Ipp8u> tailBuffer; // grows only; the probe's rows, then the tail's columns in padded rows
+    // A 4:2:0 picture at its own size goes to RGB32 with an alpha plane of zeros: the converter then writes
+    // the fourth bytes as 0 itself, where a pass over its output would add a quarter to the conversion.
+    bool zeroAlpha = false;
+    std::vector<Ipp8u> zeros; // grows only; the alpha plane, its rows one byte apart
 
     // Blends every plane of in into blendBuffer; fills planes/pitches with the result.
     void blend(const AVFrame* in, const Ipp8u* planes[4], int pitches[4])
@@ -181,15 +265,81 @@ struct VideoProcessing::Impl {
         }
     }
 
-    // Once per conversion: libswscale's unscaled YUV to RGB converters work in steps of several pixels and,
-    // where the row's pitch has no room for the last whole step, leave it out. The first rows are converted
-    // twice, over two different fillings: a pixel that comes out different was never written.
-    void findTail(SwsContext* ctx, const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4])
+    // The only place a scaler is made. The range is given as such, never through a yuvj format, which
+    // libswscale takes but complains about.
+    static SwsPtr makeContext(const Conversion& c)
     {
-        if (checked == c)
-            return;
-        checked = c;
-        tailStart = c.dstWidth;
+        SwsPtr ctx(sws_alloc_context());
+        if (!ctx)
+            return ctx;
+        const std::pair<const char*, int64_t> options[] = {
+            {"srcw", c.srcWidth},   {"srch", c.srcHeight},   {"src_format", c.srcFormat}, {"src_range", c.fullRange},
+            {"dstw", c.dstWidth},   {"dsth", c.dstHeight},   {"dst_format", c.dstFormat}, {"dst_range", 0},
+            {"sws_flags", c.flags},
+        };
+        for (const auto& option : options)
+            if (av_opt_set_int(ctx.get(), option.first, option.second, 0) < 0)
+                return nullptr;
+        if (sws_init_context(ctx.get(), nullptr, nullptr) < 0)
+            return nullptr;
+        return ctx;
+    }
+
+    // Once per conversion: the contexts, and for RGB32 the columns sws leaves unwritten, found on this
+    // picture. Afterwards a picture of the same conversion allocates nothing.
+    Status configure(const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4])
+    {
+        current = Conversion();
+        tailSws.reset();
+        zeroAlpha = c.dstFormat == AV_PIX_FMT_BGR0 && c.srcFormat == AV_PIX_FMT_YUV420P &&
+                    c.srcWidth == c.dstWidth && c.srcHeight == c.dstHeight;
+        Conversion made = c; // what the contexts convert
+        if (zeroAlpha) {
+            made.srcFormat = AV_PIX_FMT_YUVA420P;
+            made.dstFormat = AV_PIX_FMT_BGRA;
+            zeros.resize(std::max(zeros.size(), static_cast<size_t>(c.srcWidth) + c.srcHeight + BLEND_SLACK));
+        }
+        sws = makeContext(made);
+        if (!sws)
+            return UMC_ERR_UNSUPPORTED;
+        tailStart = tailFirst = c.dstWidth;
+        if (c.dstFormat == AV_PIX_FMT_BGR0) {
+            const Ipp8u* planes[4] = {src[0], src[1], src[2], src[3]};
+            int pitches[4] = {srcPitches[0], srcPitches[1], srcPitches[2], srcPitches[3]};
+            attachAlpha(planes, pitches);
+            findTail(c, planes, pitches);
+        }
+        if (tailStart < c.dstWidth) {
+            const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c.srcFormat);
+            tailFirst = tailStart >> d->log2_chroma_w << d->log2_chroma_w;
+            Conversion tail = made;
+            tail.srcWidth = tail.dstWidth = c.dstWidth - tailFirst;
+            tail.dstPitch = paddedPitch(tail.dstWidth);
+            tailSws = makeContext(tail);
+            if (!tailSws)
+                return UMC_ERR_UNSUPPORTED;
+            const size_t bytes = static_cast<size_t>(tail.dstPitch) * c.dstHeight + VideoData::TAIL_SLACK;
+            if (tailBuffer.size() < bytes)
+                tailBuffer.resize(bytes);
+        }
+        current = c;
+        return UMC_OK;
+    }
+
+    // With zeroAlpha, gives the source its alpha plane.
+    void attachAlpha(const Ipp8u* planes[4], int pitches[4]) const
+    {
+        if (zeroAlpha) {
+            planes[3] = zeros.data();
+            pitches[3] = 1;
+        }
+    }
+
+    // libswscale's unscaled YUV to RGB converters work in steps of several pixels and, where the row's pitch
+    // has no room for the last whole step, leave it out. The first rows are converted twice, over two
+    // different fillings: a pixel that comes out different was never written.
+    void findTail(const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4])
+    {
         if (c.srcWidth != c.dstWidth || c.srcHeight != c.dstHeight || !isPlanar8Bit(c.srcFormat))
             return;
         const int rows = std::min(2, c.dstHeight);
@@ -199,8 +349,8 @@ struct VideoProcessing::Impl {
         Ipp8u* zeros[4] = {tailBuffer.data()};
         Ipp8u* ones[4] = {tailBuffer.data() + bytes};
         const int pitches[4] = {c.dstPitch};
-        const int done = sws_scale(ctx, src, srcPitches, 0, rows, zeros, pitches);
-        if (done <= 0 || sws_scale(ctx, src, srcPitches, 0, rows, ones, pitches) != done)
+        const int done = sws_scale(sws.get(), src, srcPitches, 0, rows, zeros, pitches);
+        if (done <= 0 || sws_scale(sws.get(), src, srcPitches, 0, rows, ones, pitches) != done)
             return;
         for (int y = 0; y < done; ++y) {
             const size_t row = static_cast<size_t>(y) * c.dstPitch;
@@ -212,37 +362,64 @@ struct VideoProcessing::Impl {
         }
     }
 
-    // Converts the columns from tailStart on (from its chroma pair's first column) as a picture of their
-    // own into padded rows, and copies them into place.
-    Status convertTail(const Conversion& c, const Ipp8u* const src[4], const int srcPitches[4], Ipp8u* dst)
+    // Source rows per band: a whole number of chroma rows.
+    int bandRows() const
     {
-        if (tailStart >= c.dstWidth)
-            return UMC_OK;
-        const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c.srcFormat);
-        const int first = tailStart >> d->log2_chroma_w << d->log2_chroma_w;
-        const int width = c.dstWidth - first;
-        const Ipp8u* planes[4] = {};
-        for (int p = 0; p < av_pix_fmt_count_planes(c.srcFormat); ++p)
-            planes[p] = src[p] + (p == 1 || p == 2 ? first >> d->log2_chroma_w : first);
-        SwsContext* ctx = sws_getCachedContext(tailSws.release(), width, c.dstHeight, c.srcFormat, width, c.dstHeight,
-                                               c.dstFormat, c.flags, nullptr, nullptr, nullptr);
-        tailSws.reset(ctx);
-        if (ctx == nullptr)
-            return UMC_ERR_UNSUPPORTED;
-        const int pitch = paddedPitch(width);
-        const size_t bytes = static_cast<size_t>(pitch) * c.dstHeight + VideoData::TAIL_SLACK;
-        if (tailBuffer.size() < bytes)
-            tailBuffer.resize(bytes);
+        const Conversion& c = current;
+        if (zeroAlpha)
+            return c.srcHeight; // nothing to do after the converter
+        const int step = 1 << av_pix_fmt_desc_get(c.srcFormat)->log2_chroma_h;
+        const int64_t dstRows = std::max(1, BAND_BYTES / std::max(1, c.dstPitch));
+        const int64_t srcRows = (dstRows * c.srcHeight + c.dstHeight - 1) / c.dstHeight;
+        return static_cast<int>(std::min<int64_t>(FFALIGN(srcRows, step), FFALIGN(c.srcHeight, step)));
+    }
+
+    // Converts the columns from tailFirst on of the source rows [y, y + rows) as a picture of their own into
+    // padded rows, and copies those from tailStart on into place.
+    Status convertTail(const Ipp8u* const src[4], const int srcPitches[4], int y, int rows, Ipp8u* dst)
+    {
+        const Conversion& c = current;
+        const Ipp8u* planes[4];
+        bandPlanes(src, srcPitches, c.srcFormat, y, tailFirst, planes);
+        const int pitch = paddedPitch(c.dstWidth - tailFirst);
         Ipp8u* tail[4] = {tailBuffer.data()};
         const int pitches[4] = {pitch};
-        if (sws_scale(ctx, planes, srcPitches, 0, c.dstHeight, tail, pitches) != c.dstHeight)
+        if (sws_scale(tailSws.get(), planes, srcPitches, y, rows, tail, pitches) != rows)
             return UMC_ERR_FAILED;
-        const size_t skip = 4 * static_cast<size_t>(tailStart - first);
+        const size_t skip = 4 * static_cast<size_t>(tailStart - tailFirst);
         const size_t count = 4 * static_cast<size_t>(c.dstWidth - tailStart);
-        for (int y = 0; y < c.dstHeight; ++y)
-            std::memcpy(dst + static_cast<size_t>(y) * c.dstPitch + 4 * static_cast<size_t>(tailStart),
-                        tail[0] + static_cast<size_t>(y) * pitch + skip, count);
+        for (int row = y; row < y + rows; ++row)
+            std::memcpy(dst + static_cast<size_t>(row) * c.dstPitch + 4 * static_cast<size_t>(tailStart),
+                        tail[0] + static_cast<size_t>(row) * pitch + skip, count);
         return UMC_OK;
+    }
+
+    // Band by band: the rows, the columns sws leaves out, then the fourth bytes.
+    Status convertRgb(const Ipp8u* const src[4], const int srcPitches[4], Ipp8u* dst)
+    {
+        const Conversion& c = current;
+        Ipp8u* dstPlanes[4] = {dst};
+        const int dstPitches[4] = {c.dstPitch};
+        const int band = bandRows();
+        int done = 0; // output rows finished
+        for (int y = 0; y < c.srcHeight; y += band) {
+            const int rows = std::min(band, c.srcHeight - y);
+            const Ipp8u* planes[4];
+            bandPlanes(src, srcPitches, c.srcFormat, y, 0, planes);
+            const int made = sws_scale(sws.get(), planes, srcPitches, y, rows, dstPlanes, dstPitches);
+            if (made < 0 || done + made > c.dstHeight)
+                return UMC_ERR_FAILED;
+            if (tailStart < c.dstWidth) {
+                const Status status = convertTail(src, srcPitches, y, rows, dst);
+                if (status != UMC_OK)
+                    return status;
+            }
+            if (!zeroAlpha)
+                clearFourthBytes(dst + static_cast<size_t>(done) * c.dstPitch, static_cast<size_t>(c.dstPitch),
+                                 static_cast<size_t>(c.dstWidth), made);
+            done += made;
+        }
+        return done == c.dstHeight ? UMC_OK : UMC_ERR_FAILED;
     }
 };
 
@@ -282,29 +459,24 @@ Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
     const bool rgb = out->GetColorFormat() == RGB32;
     const Conversion c = conversionOf(in, out, rgb ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_YUV420P,
                                       swsFlagsFor(m_impl->params.InterpolationMethod));
-    SwsContext* ctx = sws_getCachedContext(m_impl->sws.release(), c.srcWidth, c.srcHeight, c.srcFormat, c.dstWidth,
-                                           c.dstHeight, c.dstFormat, c.flags, nullptr, nullptr, nullptr);
-    m_impl->sws.reset(ctx);
-    if (ctx == nullptr)
-        return UMC_ERR_UNSUPPORTED;
-    if (rgb)
-        m_impl->findTail(ctx, c, srcPlanes, srcPitches);
+    if (c != m_impl->current) {
+        const Status status = m_impl->configure(c, srcPlanes, srcPitches);
+        if (status != UMC_OK)
+            return status;
+    }
 
+    if (rgb) {
+        m_impl->attachAlpha(srcPlanes, srcPitches);
+        return m_impl->convertRgb(srcPlanes, srcPitches, out->GetPlanePointer(0));
+    }
     Ipp8u* dstPlanes[4] = {};
     int dstPitches[4] = {};
     for (Ipp32s p = 0; p < out->GetNumPlanes(); ++p) {
         dstPlanes[p] = out->GetPlanePointer(p);
         dstPitches[p] = static_cast<int>(out->GetPlanePitch(p));
     }
-    if (sws_scale(ctx, srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) <= 0)
-        return UMC_ERR_FAILED;
-    if (!rgb)
-        return UMC_OK;
-
-    const Status status = m_impl->convertTail(c, srcPlanes, srcPitches, dstPlanes[0]);
-    for (Ipp32s y = 0; y < out->GetHeight(); ++y)
-        clearFourthBytes(dstPlanes[0] + static_cast<size_t>(y) * dstPitches[0], static_cast<size_t>(out->GetWidth()));
-    return status;
+    return sws_scale(m_impl->sws.get(), srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) > 0 ? UMC_OK
+                                                                                                      : UMC_ERR_FAILED;
 }
 
 } // namespace UMC
