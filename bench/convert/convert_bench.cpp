@@ -24,8 +24,9 @@ using namespace UMC;
 namespace {
 
 const int PICTURES_PER_ROUND = 20;
-// Two runs of the same step on this machine differ by up to this much: within it, the two cost the same.
-const double NOISE = 0.02;
+// Two identical libswscale contexts timed against each other this way differ by up to this much (seen:
+// 0.993 to 1.052 for 1080p to 720p): within it, the two cost the same.
+const double NOISE = 0.05;
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
