@@ -351,9 +351,8 @@ TEST_F(AuStream, TheLockedAccessUnitStaysWhileTheNextOneGrows)
             const Bytes held(view.GetDataPointer(), view.GetDataPointer() + view.GetDataSize());
             ASSERT_GT(held.size(), 2048u);
             EXPECT_EQ(annexB(before), held);
-        }
-        if (frame > 0)
             before.clear();
+        }
         before.insert(before.end(), units.begin(), units.end());
     }
     // Once both buffers have grown, access units of the same size allocate nothing more.

@@ -11,10 +11,6 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
-#include <immintrin.h>
-#define QV_X86_AVX2 1
-#endif
 
 extern "C" {
 #include <libavutil/common.h>
@@ -94,19 +90,8 @@ void blendPlane(const Ipp8u* src, int srcPitch, Ipp8u* dst, int dstPitch, int wi
     }
 }
 
-// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there. This pass costs about a tenth of a scaled
-// conversion (it reads what the scaler wrote past the caches), hence AVX2 where the processor has it.
-void clearFourthBytesScalar(Ipp8u* row, size_t pixels)
-{
-    for (size_t i = 0; i < pixels; ++i) {
-        Ipp32u v;
-        std::memcpy(&v, row + 4 * i, 4);
-        v &= 0x00FFFFFFu;
-        std::memcpy(row + 4 * i, &v, 4);
-    }
-}
-
-void clearFourthBytesBaseline(Ipp8u* rows, size_t pitch, size_t pixels, int count)
+// Byte 3 of every RGB32 pixel is 0; the scaler writes 255 there.
+void clearFourthBytes(Ipp8u* rows, size_t pitch, size_t pixels, int count)
 {
     for (int y = 0; y < count; ++y) {
         Ipp8u* row = rows + y * pitch;
@@ -118,34 +103,13 @@ void clearFourthBytesBaseline(Ipp8u* rows, size_t pitch, size_t pixels, int coun
             _mm_storeu_si128(p, _mm_and_si128(_mm_loadu_si128(p), mask));
         }
 #endif
-        clearFourthBytesScalar(row + 4 * i, pixels - i);
-    }
-}
-
-#ifdef QV_X86_AVX2
-__attribute__((target("avx2"))) void clearFourthBytesAvx2(Ipp8u* rows, size_t pitch, size_t pixels, int count)
-{
-    const __m256i mask = _mm256_set1_epi32(0x00FFFFFF);
-    for (int y = 0; y < count; ++y) {
-        Ipp8u* row = rows + y * pitch;
-        size_t i = 0;
-        for (; i + 8 <= pixels; i += 8) {
-            __m256i* p = reinterpret_cast<__m256i*>(row + 4 * i);
-            _mm256_storeu_si256(p, _mm256_and_si256(_mm256_loadu_si256(p), mask));
+        for (; i < pixels; ++i) {
+            Ipp32u v;
+            std::memcpy(&v, row + 4 * i, 4);
+            v &= 0x00FFFFFFu;
+            std::memcpy(row + 4 * i, &v, 4);
         }
-        clearFourthBytesScalar(row + 4 * i, pixels - i);
     }
-}
-#endif
-
-void clearFourthBytes(Ipp8u* rows, size_t pitch, size_t pixels, int count)
-{
-#ifdef QV_X86_AVX2
-    static const bool avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
-    if (avx2)
-        return clearFourthBytesAvx2(rows, pitch, pixels, count);
-#endif
-    clearFourthBytesBaseline(rows, pitch, pixels, count);
 }
 
 // A full-range source's plain format: libswscale takes the range separately.
