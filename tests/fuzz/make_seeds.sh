@@ -49,6 +49,14 @@ perl -e 'print pack("C8 CCVC C8 CCVC CCVC", 0,0,1,12,10,8,1,1, 1,1,0,0, 0,0,0,0,
   > "$out/fuzz_placement/zero-wide-display"
 perl -e 'print pack("C4 CV C3 CCVC C8 CCVC", 0,0,11,9, 255,1280, 11,1,1, 1,1,0,0, 0,0,8,6,10,8,1,1, 1,2,7,1)' \
   > "$out/fuzz_placement/bars"
+# Conversion: choice byte (format, range mark, blend, RGB32), interpolation, crop, source width - 1 and
+# height - 1, target width / 4 - 1 and height / 4 - 1 modulo 2048 and 4096 (0: the source's own size),
+# then noise. A blended 720x576 picture to 4x3000 RGB32, linear; 720x576 to 8x8 YUV420, nearest; 1920x1080
+# 4:2:2 to 12x1000 RGB32, bicubic.
+mkdir -p "$out/fuzz_conversion"
+perl -e 'print pack("C3 v4", 0x30, 1, 0, 719, 575, 2048, 749), "noise"' > "$out/fuzz_conversion/sd-linear-4x3000"
+perl -e 'print pack("C3 v4", 0x00, 0, 1, 719, 575, 1, 1), "noise"' > "$out/fuzz_conversion/sd-yuv-8x8"
+perl -e 'print pack("C3 v4", 0x21, 2, 2, 1919, 1079, 2, 249), "noise"' > "$out/fuzz_conversion/hd422-bicubic-12x1000"
 mkdir -p "$out/fuzz_audio_headers"
 head -c 64 "$tmp/ac3" > "$out/fuzz_audio_headers/ac3"
 head -c 64 "$tmp/mp3" > "$out/fuzz_audio_headers/mp3"

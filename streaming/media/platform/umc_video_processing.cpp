@@ -164,8 +164,15 @@ Conversion conversionOf(const AVFrame* in, const VideoData* out, AVPixelFormat d
 // RGB32 rows padded as FFmpeg pads its own pictures' rows: room for the converters' last step.
 int paddedPitch(int width) { return FFALIGN(4 * width, 64); }
 
-// RGB32 is converted in bands of about this many bytes, so the rows are still in the cache when their
-// columns and fourth bytes are put right.
+// libswscale's vector stores may run past a row's end. Within a plane the next row is written later, but
+// where rows are narrow (seen up to chroma rows of 7 bytes) the overrun reaches the next plane's first row,
+// already written, since our planes lie back to back. Such pictures are converted into planes with room
+// behind every row, then copied into place.
+constexpr int NARROW_ROW_BYTES = 64;
+constexpr int NARROW_ROW_ROOM = 64;
+
+// RGB32 at the source's own size is converted in bands of about this many bytes, so the rows are still in
+// the cache when their columns and fourth bytes are put right.
 constexpr int BAND_BYTES = 32 * 1024;
 
 // The planes from source row y (a multiple of the chroma rows' height) and column x (0 unless planar).
@@ -200,6 +207,11 @@ struct VideoProcessing::Impl {
     // the fourth bytes as 0 itself, where a pass over its output would add a quarter to the conversion.
     bool zeroAlpha = false;
     std::vector<Ipp8u> zeros; // grows only; the alpha plane, its rows one byte apart
+    // YUV420 with rows under NARROW_ROW_BYTES: converted into these planes first.
+    bool narrow = false;
+    std::vector<Ipp8u> narrowBuffer; // grows only
+    Ipp8u* narrowPlanes[4] = {};
+    int narrowPitches[4] = {};
 
     // Blends every plane of in into blendBuffer; fills planes/pitches with the result.
     void blend(const AVFrame* in, const Ipp8u* planes[4], int pitches[4])
@@ -266,6 +278,9 @@ struct VideoProcessing::Impl {
         sws = makeContext(made);
         if (!sws)
             return UMC_ERR_UNSUPPORTED;
+        narrow = c.dstFormat == AV_PIX_FMT_YUV420P && AV_CEIL_RSHIFT(c.dstWidth, 1) < NARROW_ROW_BYTES;
+        if (narrow)
+            layOutNarrowPlanes(c);
         tailStart = tailFirst = c.dstWidth;
         if (c.dstFormat == AV_PIX_FMT_BGR0) {
             const Ipp8u* planes[4] = {src[0], src[1], src[2], src[3]};
@@ -287,6 +302,43 @@ struct VideoProcessing::Impl {
                 tailBuffer.resize(bytes);
         }
         current = c;
+        return UMC_OK;
+    }
+
+    // Three 4:2:0 planes with room behind every row, each plane after the room of the last row before it.
+    void layOutNarrowPlanes(const Conversion& c)
+    {
+        size_t offsets[3] = {};
+        size_t total = 0;
+        for (int p = 0; p < 3; ++p) {
+            const int width = p ? AV_CEIL_RSHIFT(c.dstWidth, 1) : c.dstWidth;
+            const int rows = p ? AV_CEIL_RSHIFT(c.dstHeight, 1) : c.dstHeight;
+            narrowPitches[p] = width + NARROW_ROW_ROOM;
+            offsets[p] = total;
+            total += static_cast<size_t>(narrowPitches[p]) * rows;
+        }
+        total += VideoData::TAIL_SLACK;
+        if (narrowBuffer.size() < total)
+            narrowBuffer.resize(total);
+        for (int p = 0; p < 3; ++p)
+            narrowPlanes[p] = narrowBuffer.data() + offsets[p];
+    }
+
+    Status convertYuv(const Ipp8u* const src[4], const int srcPitches[4], VideoData* out)
+    {
+        Ipp8u* planes[4] = {};
+        int pitches[4] = {};
+        for (Ipp32s p = 0; p < out->GetNumPlanes(); ++p) {
+            planes[p] = narrow ? narrowPlanes[p] : out->GetPlanePointer(p);
+            pitches[p] = narrow ? narrowPitches[p] : static_cast<int>(out->GetPlanePitch(p));
+        }
+        if (sws_scale(sws.get(), src, srcPitches, 0, current.srcHeight, planes, pitches) != current.dstHeight)
+            return UMC_ERR_FAILED;
+        if (narrow)
+            for (Ipp32s p = 0; p < out->GetNumPlanes(); ++p)
+                for (Ipp32s y = 0; y < out->GetPlaneHeight(p); ++y)
+                    std::memcpy(out->GetPlanePointer(p) + static_cast<size_t>(y) * out->GetPlanePitch(p),
+                                planes[p] + static_cast<size_t>(y) * pitches[p], out->GetPlaneWidth(p));
         return UMC_OK;
     }
 
@@ -326,16 +378,16 @@ struct VideoProcessing::Impl {
         }
     }
 
-    // Source rows per band: a whole number of chroma rows.
+    // Source rows per band: a whole number of chroma rows. A scaled picture goes in one call: libswscale's
+    // band input reads line pointers it never filled at steep horizontal downscales.
     int bandRows() const
     {
         const Conversion& c = current;
-        if (zeroAlpha)
-            return c.srcHeight; // nothing to do after the converter
+        if (zeroAlpha || c.srcWidth != c.dstWidth || c.srcHeight != c.dstHeight)
+            return c.srcHeight;
         const int step = 1 << av_pix_fmt_desc_get(c.srcFormat)->log2_chroma_h;
-        const int64_t dstRows = std::max(1, BAND_BYTES / std::max(1, c.dstPitch));
-        const int64_t srcRows = (dstRows * c.srcHeight + c.dstHeight - 1) / c.dstHeight;
-        return static_cast<int>(std::min<int64_t>(FFALIGN(srcRows, step), FFALIGN(c.srcHeight, step)));
+        const int rows = std::max(1, BAND_BYTES / std::max(1, c.dstPitch));
+        return std::min(FFALIGN(rows, step), FFALIGN(c.srcHeight, step));
     }
 
     // Converts the columns from tailFirst on of the source rows [y, y + rows) as a picture of their own into
@@ -433,14 +485,7 @@ Status VideoProcessing::ProcessFrame(const AVFrame* in, VideoData* out)
         m_impl->attachAlpha(srcPlanes, srcPitches);
         return m_impl->convertRgb(srcPlanes, srcPitches, out->GetPlanePointer(0));
     }
-    Ipp8u* dstPlanes[4] = {};
-    int dstPitches[4] = {};
-    for (Ipp32s p = 0; p < out->GetNumPlanes(); ++p) {
-        dstPlanes[p] = out->GetPlanePointer(p);
-        dstPitches[p] = static_cast<int>(out->GetPlanePitch(p));
-    }
-    return sws_scale(m_impl->sws.get(), srcPlanes, srcPitches, 0, in->height, dstPlanes, dstPitches) > 0 ? UMC_OK
-                                                                                                      : UMC_ERR_FAILED;
+    return m_impl->convertYuv(srcPlanes, srcPitches, out);
 }
 
 } // namespace UMC
