@@ -86,63 +86,72 @@ void markFullRange(AVFrame* frame)
     frame->color_range = AVCOL_RANGE_JPEG;
 }
 
+// Converts with bicubic interpolation.
+const Ipp32s ANY_OTHER_INTERPOLATION = 3;
+
 int swsFlagsOf(Ipp32s interpolation)
 {
     return interpolation == IPPI_INTER_NN ? SWS_POINT : interpolation == IPPI_INTER_LINEAR ? SWS_BILINEAR : SWS_BICUBIC;
+}
+
+// The sizing rule gives multiples of 4 from 4 on. libswscale's band input failed at steep horizontal
+// downscales, below 16 columns, once a picture took more than one band; its stores ran into the next plane
+// of a YUV420 picture below 16 columns.
+std::vector<std::pair<int, int>> targetsFor(const AVFrame* frame)
+{
+    std::vector<std::pair<int, int>> targets = {{frame->width, frame->height}, {640, 360}};
+    for (int w : {4, 8, 12, 16})
+        for (int h : {4, 16, 1000, 3000, 6000})
+            targets.emplace_back(w, h);
+    return targets;
+}
+
+// Every target in both outputs, one chain per interpolation as a decoder that initialises again with a new one.
+void convertToEveryTarget(const AVFrame* frame, DeinterlacingMethod deinterlacing, const std::string& picture)
+{
+    for (Ipp32s interpolation : {Ipp32s(IPPI_INTER_NN), Ipp32s(IPPI_INTER_LINEAR), ANY_OTHER_INTERPOLATION}) {
+        VideoProcessing processing;
+        VideoProcessingParams params;
+        params.m_DeinterlacingMethod = deinterlacing;
+        params.InterpolationMethod = interpolation;
+        ASSERT_EQ(UMC_OK, processing.SetParams(&params));
+        for (const auto& target : targetsFor(frame))
+            for (ColorFormat output : {RGB32, YUV420}) {
+                SCOPED_TRACE(picture + " to " + std::to_string(target.first) + "x" + std::to_string(target.second) +
+                             (output == RGB32 ? " RGB32" : " YUV420") + ", interpolation " +
+                             std::to_string(interpolation));
+                VideoData out;
+                ASSERT_EQ(UMC_OK, out.SetAlignment(1));
+                ASSERT_EQ(UMC_OK, out.Init(target.first, target.second, output));
+                ASSERT_EQ(UMC_OK, out.Alloc());
+                ASSERT_EQ(UMC_OK, processing.ProcessFrame(frame, &out));
+                const std::vector<uint8_t> expected =
+                    qvtest::libswscaleOwn(frame, target.first, target.second, output, swsFlagsOf(interpolation));
+                ASSERT_EQ("", qvtest::firstDifference(qvtest::packed(out).data(), expected, target.first,
+                                                      output == RGB32 ? 4 : 1));
+            }
+    }
 }
 
 } // namespace
 
 TEST(VideoProcessingTargets, NarrowAndTallTargetsSurviveAndMatchOneWholePictureCall)
 {
-    struct Source {
-        int width, height;
-    } sources[] = {{720, 576}, {1920, 1080}, {176, 144}};
-    // The sizing rule gives multiples of 4 from 4 on; libswscale's band input failed at steep horizontal
-    // downscales, below 16 columns, and only once a picture took more than one band.
-    const int widths[] = {4, 8, 12, 16};
-    const int heights[] = {4, 16, 1000, 3000, 6000};
-    const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P};
-    const Ipp32s interpolations[] = {IPPI_INTER_NN, IPPI_INTER_LINEAR, 3};
     std::mt19937 random(3000);
-    for (const Source& source : sources)
-        for (AVPixelFormat format : formats)
+    for (const auto& size : {std::make_pair(720, 576), std::make_pair(1920, 1080), std::make_pair(176, 144)})
+        for (AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUV422P})
             for (bool fullRange : {false, true})
                 for (DeinterlacingMethod deinterlacing : {NO_DEINTERLACING, DEINTERLACING_BLEND}) {
-                    const std::string picture = std::to_string(source.width) + "x" + std::to_string(source.height) +
-                                                " " + av_get_pix_fmt_name(format) + (fullRange ? " full range" : "") +
+                    const std::string picture = std::to_string(size.first) + "x" + std::to_string(size.second) + " " +
+                                                av_get_pix_fmt_name(format) + (fullRange ? " full range" : "") +
                                                 (deinterlacing == DEINTERLACING_BLEND ? " blended" : "");
-                    FramePtr frame = decodedPicture(source.width, source.height, format,
+                    FramePtr frame = decodedPicture(size.first, size.second, format,
                                                     deinterlacing == DEINTERLACING_BLEND, random);
                     ASSERT_TRUE(frame) << picture;
                     if (fullRange)
                         markFullRange(frame.get());
-                    std::vector<std::pair<int, int>> targets = {{source.width, source.height}, {640, 360}};
-                    for (int w : widths)
-                        for (int h : heights)
-                            targets.emplace_back(w, h);
-                    for (Ipp32s interpolation : interpolations) {
-                        // One chain for every target, as a decoder that initialises again with a new one.
-                        VideoProcessing processing;
-                        VideoProcessingParams params;
-                        params.m_DeinterlacingMethod = deinterlacing;
-                        params.InterpolationMethod = interpolation;
-                        ASSERT_EQ(UMC_OK, processing.SetParams(&params));
-                        for (const auto& target : targets)
-                            for (ColorFormat output : {RGB32, YUV420}) {
-                                SCOPED_TRACE(picture + " to " + std::to_string(target.first) + "x" +
-                                             std::to_string(target.second) + (output == RGB32 ? " RGB32" : " YUV420") +
-                                             ", interpolation " + std::to_string(interpolation));
-                                VideoData out;
-                                ASSERT_EQ(UMC_OK, out.SetAlignment(1));
-                                ASSERT_EQ(UMC_OK, out.Init(target.first, target.second, output));
-                                ASSERT_EQ(UMC_OK, out.Alloc());
-                                ASSERT_EQ(UMC_OK, processing.ProcessFrame(frame.get(), &out));
-                                const std::vector<uint8_t> expected = qvtest::libswscaleOwn(
-                                    frame.get(), target.first, target.second, output, swsFlagsOf(interpolation));
-                                ASSERT_EQ("", qvtest::firstDifference(qvtest::packed(out).data(), expected,
-                                                                      target.first, output == RGB32 ? 4 : 1));
-                            }
-                    }
+                    convertToEveryTarget(frame.get(), deinterlacing, picture);
+                    if (HasFatalFailure())
+                        return;
                 }
 }
