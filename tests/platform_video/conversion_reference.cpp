@@ -1,5 +1,7 @@
 #include "conversion_reference.h"
 
+#include "umc_video_processing.h"
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,6 +24,19 @@ struct SwsDeleter {
 
 } // namespace
 
+void fillNoise(AVFrame* frame, bool sameRows, std::mt19937& random)
+{
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    for (int p = 0; p < 3; ++p) {
+        const int rows = p ? AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h) : frame->height;
+        for (int y = 0; y < rows; ++y) {
+            uint8_t* row = frame->data[p] + static_cast<ptrdiff_t>(y) * frame->linesize[p];
+            for (int x = 0; x < frame->linesize[p]; ++x)
+                row[x] = y > 0 && sameRows ? frame->data[p][x] : static_cast<uint8_t>(random());
+        }
+    }
+}
+
 FramePtr noiseFrame(AVPixelFormat format, int width, int height, bool sameRows, std::mt19937& random)
 {
     FramePtr frame(av_frame_alloc());
@@ -29,16 +44,15 @@ FramePtr noiseFrame(AVPixelFormat format, int width, int height, bool sameRows, 
     frame->width = width;
     frame->height = height;
     EXPECT_EQ(0, av_frame_get_buffer(frame.get(), 64));
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-    for (int p = 0; p < 3; ++p) {
-        const int rows = p ? AV_CEIL_RSHIFT(height, d->log2_chroma_h) : height;
-        for (int y = 0; y < rows; ++y) {
-            uint8_t* row = frame->data[p] + y * frame->linesize[p];
-            for (int x = 0; x < frame->linesize[p]; ++x)
-                row[x] = y > 0 && sameRows ? frame->data[p][x] : static_cast<uint8_t>(random());
-        }
-    }
+    fillNoise(frame.get(), sameRows, random);
     return frame;
+}
+
+int swsFlagsOf(Ipp32s interpolation)
+{
+    return interpolation == UMC::IPPI_INTER_NN ? SWS_POINT
+           : interpolation == UMC::IPPI_INTER_LINEAR ? SWS_BILINEAR
+                                                     : SWS_BICUBIC;
 }
 
 std::vector<uint8_t> libswscaleOwn(const AVFrame* in, int width, int height, UMC::ColorFormat format, int flags)

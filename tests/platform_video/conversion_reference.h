@@ -14,8 +14,15 @@ extern "C" {
 
 namespace qvtest {
 
-// Noise in every sample; with sameRows each plane repeats its first row, which the blend leaves as it is.
+// Noise in every sample of the frame's rows, padding included; with sameRows each plane repeats its first
+// row, which the blend leaves as it is.
+void fillNoise(AVFrame* frame, bool sameRows, std::mt19937& random);
+
+// A new frame in buffers aligned to 64, filled by fillNoise.
 FramePtr noiseFrame(AVPixelFormat format, int width, int height, bool sameRows, std::mt19937& random);
+
+// The libswscale flags VideoProcessing converts with: point, bilinear, and bicubic for any other value.
+int swsFlagsOf(Ipp32s interpolation);
 
 // One fresh context for the frame's own format (a yuvj format as it comes) to width x height in RGB32
 // (rows with room to spare, as FFmpeg converts for itself; fourth bytes 0) or YUV420; the planes' rows

@@ -4,6 +4,7 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/pixdesc.h>
 }
 
 namespace qvtest {
@@ -12,9 +13,10 @@ void FrameDeleter::operator()(AVFrame* frame) const { av_frame_free(&frame); }
 
 void paintGradient(AVFrame* frame, int i)
 {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
     for (int p = 0; p < 3; ++p) {
-        const int w = p ? (frame->width + 1) / 2 : frame->width;
-        const int h = p ? (frame->height + 1) / 2 : frame->height;
+        const int w = p ? AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w) : frame->width;
+        const int h = p ? AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h) : frame->height;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 frame->data[p][y * frame->linesize[p] + x] = static_cast<uint8_t>(p ? 128 + (x - y) / 2 : x + y + 3 * i);

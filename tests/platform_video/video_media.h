@@ -26,11 +26,11 @@ struct EncodeOptions {
     int bFrames = 2;
     int gop = 12;
     int flags = 0; // AV_CODEC_FLAG_*
-    int pixelFormat = 0; // the AVPixelFormat coded: yuv420p, or yuvj420p for a full-range stream
+    int pixelFormat = 0; // the AVPixelFormat coded: yuv420p by default, yuvj420p for a full-range stream
     const char* options = nullptr; // the encoder's private options ("preset=ultrafast"), or none
 };
 
-// Paints picture i (4:2:0 planes) before it is coded.
+// Paints picture i (three planes, chroma as the frame's format has it) before it is coded.
 typedef std::function<void(AVFrame* frame, int i)> Painter;
 
 // A moving diagonal gradient.

@@ -2,17 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstdarg>
 #include <cstring>
-#include <mutex>
+#include <memory>
 #include <random>
 #include <string>
-#include <utility>
 #include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
-#include <libavutil/log.h>
 #include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -21,6 +18,7 @@ extern "C" {
 #include "conversion_reference.h"
 #include "umc_av_video_core.h"
 #include "umc_video_processing.h"
+#include "vm_messages.h"
 
 using namespace UMC;
 
@@ -28,67 +26,11 @@ namespace {
 
 using qvtest::FramePtr;
 
-// What libswscale logs while one is alive, at the levels the library keeps. It takes the codec libraries'
-// lines from whoever had them and gives them to FFmpeg's own callback afterwards.
-class SwscaleLines {
-public:
-    SwscaleLines() { av_log_set_callback(collect); }
-    ~SwscaleLines()
-    {
-        av_log_set_callback(av_log_default_callback);
-        std::lock_guard<std::mutex> guard(lock);
-        counting = false;
-        lines.clear();
-    }
-    SwscaleLines(const SwscaleLines&) = delete;
-    SwscaleLines& operator=(const SwscaleLines&) = delete;
-
-    // Lines are gathered only between start and stop.
-    void start() { setCounting(true); }
-    void stop() { setCounting(false); }
-    std::vector<std::string> taken() const
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return lines;
-    }
-
-private:
-    static void setCounting(bool on)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        counting = on;
-    }
-
-    static void collect(void* context, int level, const char* format, va_list args)
-    {
-        const AVClass* avClass = context != nullptr ? *static_cast<AVClass**>(context) : nullptr;
-        if (avClass == nullptr || avClass->category != AV_CLASS_CATEGORY_SWSCALER || level > av_log_get_level())
-            return;
-        char text[512];
-        int printPrefix = 1;
-        av_log_format_line2(context, level, format, args, text, sizeof text, &printPrefix);
-        std::string line(text);
-        std::lock_guard<std::mutex> guard(lock);
-        if (counting)
-            lines.push_back(std::move(line));
-    }
-
-    static std::mutex lock;
-    static bool counting;
-    static std::vector<std::string> lines;
-};
-
-std::mutex SwscaleLines::lock;
-bool SwscaleLines::counting = false;
-std::vector<std::string> SwscaleLines::lines;
-
 // While one is alive, every allocation of the codec libraries fails.
 struct NoLibraryAllocations {
     NoLibraryAllocations() { av_max_alloc(0); }
     ~NoLibraryAllocations() { av_max_alloc(INT_MAX); }
 };
-
-int swsFlagsOf(Ipp32s interpolation) { return interpolation == IPPI_INTER_NN ? SWS_POINT : SWS_BILINEAR; }
 
 void setInterpolation(VideoProcessing& processing, Ipp32s interpolation)
 {
@@ -135,10 +77,13 @@ TEST(VideoProcessingSetup, AFullRangeStreamConvertsAsBeforeWithoutLibswscaleLine
                    {RGB32, 640, 360, IPPI_INTER_LINEAR}, {YUV420, 200, 112, IPPI_INTER_LINEAR},
                    {RGB32, 160, 90, IPPI_INTER_NN}};
     VideoProcessing chains[sizeof outputs / sizeof outputs[0]]; // one per stream and target
-    for (size_t o = 0; o < sizeof outputs / sizeof outputs[0]; ++o)
+    // Where the chains' scaler lines go.
+    const auto scalerLines = std::make_shared<MessageStore>();
+    for (size_t o = 0; o < sizeof outputs / sizeof outputs[0]; ++o) {
         setInterpolation(chains[o], outputs[o].interpolation);
+        chains[o].SetMessages(scalerLines);
+    }
 
-    SwscaleLines swscale;
     AvVideoCore core;
     AvVideoCoreParams params;
     params.codecId = AV_CODEC_ID_H264;
@@ -156,13 +101,10 @@ TEST(VideoProcessingSetup, AFullRangeStreamConvertsAsBeforeWithoutLibswscaleLine
                              std::to_string(out.width) + "x" + std::to_string(out.height));
                 VideoData picture;
                 allocate(picture, out.width, out.height, out.format);
-                swscale.start();
-                const Status status = chains[o].ProcessFrame(frame, &picture);
-                swscale.stop();
-                ASSERT_EQ(UMC_OK, status);
+                ASSERT_EQ(UMC_OK, chains[o].ProcessFrame(frame, &picture));
                 // As FFmpeg converts the yuvj format it is given.
                 const std::vector<Ipp8u> before =
-                    qvtest::libswscaleOwn(frame, out.width, out.height, out.format, swsFlagsOf(out.interpolation));
+                    qvtest::libswscaleOwn(frame, out.width, out.height, out.format, qvtest::swsFlagsOf(out.interpolation));
                 ASSERT_EQ("", qvtest::firstDifference(qvtest::packed(picture).data(), before, out.width,
                                                       out.format == RGB32 ? 4 : 1));
             }
@@ -177,7 +119,7 @@ TEST(VideoProcessingSetup, AFullRangeStreamConvertsAsBeforeWithoutLibswscaleLine
     convertReady();
 
     EXPECT_EQ(options.pictures, pictures);
-    const std::vector<std::string> lines = swscale.taken();
+    const std::vector<std::string> lines = scalerLines->Take();
     EXPECT_LE(lines.size(), 1u) << joined(lines);
     EXPECT_EQ(std::string::npos, joined(lines).find("deprecated")) << joined(lines);
 }

@@ -23,19 +23,6 @@ namespace {
 
 using qvtest::FramePtr;
 
-// Every plane of a 4:2:0 or 4:2:2 picture, whole.
-void paintPlanes(AVFrame* frame, int)
-{
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
-    for (int p = 0; p < 3; ++p) {
-        const int w = p ? AV_CEIL_RSHIFT(frame->width, d->log2_chroma_w) : frame->width;
-        const int h = p ? AV_CEIL_RSHIFT(frame->height, d->log2_chroma_h) : frame->height;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                frame->data[p][y * frame->linesize[p] + x] = static_cast<uint8_t>(p ? 128 + (x - y) / 2 : x + y);
-    }
-}
-
 // A picture in the buffers libavcodec's MPEG-2 decoder gives (its padding, its alignment, an HD picture's
 // hidden rows), holding noise; with sameRows each plane repeats its first row, which the blend keeps as it is.
 FramePtr decodedPicture(int width, int height, AVPixelFormat format, bool sameRows, std::mt19937& random)
@@ -48,7 +35,7 @@ FramePtr decodedPicture(int width, int height, AVPixelFormat format, bool sameRo
     options.bFrames = 0;
     options.gop = 1;
     options.pixelFormat = format;
-    const std::vector<qvtest::Packet> packets = qvtest::encodeVideo(options, paintPlanes);
+    const std::vector<qvtest::Packet> packets = qvtest::encodeVideo(options);
     FramePtr frame;
     {
         AvVideoCore core;
@@ -67,15 +54,7 @@ FramePtr decodedPicture(int width, int height, AVPixelFormat format, bool sameRo
     const uint8_t* before = frame->data[0];
     EXPECT_EQ(0, av_frame_make_writable(frame.get()));
     EXPECT_EQ(before, frame->data[0]);
-    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
-    for (int p = 0; p < 3; ++p) {
-        const int rows = p ? AV_CEIL_RSHIFT(height, d->log2_chroma_h) : height;
-        for (int y = 0; y < rows; ++y) {
-            uint8_t* row = frame->data[p] + static_cast<ptrdiff_t>(y) * frame->linesize[p];
-            for (int x = 0; x < frame->linesize[p]; ++x)
-                row[x] = y > 0 && sameRows ? frame->data[p][x] : static_cast<uint8_t>(random());
-        }
-    }
+    qvtest::fillNoise(frame.get(), sameRows, random);
     return frame;
 }
 
@@ -88,11 +67,6 @@ void markFullRange(AVFrame* frame)
 
 // Converts with bicubic interpolation.
 const Ipp32s ANY_OTHER_INTERPOLATION = 3;
-
-int swsFlagsOf(Ipp32s interpolation)
-{
-    return interpolation == IPPI_INTER_NN ? SWS_POINT : interpolation == IPPI_INTER_LINEAR ? SWS_BILINEAR : SWS_BICUBIC;
-}
 
 // The sizing rule gives multiples of 4 from 4 on. libswscale's band input failed at steep horizontal
 // downscales, below 16 columns, once a picture took more than one band; its stores ran into the next plane
@@ -126,7 +100,7 @@ void convertToEveryTarget(const AVFrame* frame, DeinterlacingMethod deinterlacin
                 ASSERT_EQ(UMC_OK, out.Alloc());
                 ASSERT_EQ(UMC_OK, processing.ProcessFrame(frame, &out));
                 const std::vector<uint8_t> expected =
-                    qvtest::libswscaleOwn(frame, target.first, target.second, output, swsFlagsOf(interpolation));
+                    qvtest::libswscaleOwn(frame, target.first, target.second, output, qvtest::swsFlagsOf(interpolation));
                 ASSERT_EQ("", qvtest::firstDifference(qvtest::packed(out).data(), expected, target.first,
                                                       output == RGB32 ? 4 : 1));
             }

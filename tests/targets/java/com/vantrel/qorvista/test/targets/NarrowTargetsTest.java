@@ -3,7 +3,7 @@ package com.vantrel.qorvista.test.targets;
 import static org.junit.jupiter.api.Assertions.assertEquals;
 import static org.junit.jupiter.api.Assertions.assertTrue;
 
-import com.vantrel.qorvista.demo.streams.H264Chunker;
+import com.vantrel.qorvista.demo.Codec;
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
 import com.vantrel.qorvista.test.ChildJvm;
 
@@ -87,7 +87,7 @@ class NarrowTargetsTest {
         List<String> args = new ArrayList<>(List.of(codec, stream.toString(), format));
         args.addAll(Arrays.asList(targets));
         Path out = Files.createTempFile(media, "run", ".txt");
-        Process child = new ProcessBuilder(ChildJvm.command(TargetRun.class, List.of(Tavimbra.class, H264Chunker.class),
+        Process child = new ProcessBuilder(ChildJvm.command(TargetRun.class, List.of(Tavimbra.class, Codec.class),
                 args.toArray(new String[0]))).directory(media.toFile()).redirectErrorStream(true)
                 .redirectOutput(out.toFile()).start();
         int status = child.waitFor();

@@ -1,11 +1,11 @@
 package com.vantrel.qorvista.test.targets;
 
+import com.vantrel.qorvista.demo.Codec;
 import com.vantrel.qorvista.demo.streams.ElementaryStreamSplitter;
 import com.vantrel.qorvista.demo.streams.H264Chunker;
 import com.vantrel.qorvista.streaming.media.codec.Tavimbra;
 
 import java.io.IOException;
-import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
@@ -24,7 +24,7 @@ public final class TargetRun {
     }
 
     public static void main(String[] args) throws IOException {
-        String codec = args[0];
+        Codec codec = Codec.byName(args[0]);
         List<byte[]> units = units(codec, Files.readAllBytes(Path.of(args[1])));
         int format = args[2].equals("rgb") ? Tavimbra.FORMAT_RGB32 : Tavimbra.FORMAT_YUV420;
         int[][] targets = new int[args.length - 3][];
@@ -38,8 +38,8 @@ public final class TargetRun {
         }
     }
 
-    private static void run(String codec, List<byte[]> units, int format, int[][] targets, int start) {
-        long handle = Tavimbra.openVideoDecoder(codecId(codec).getBytes(StandardCharsets.US_ASCII), 1);
+    private static void run(Codec codec, List<byte[]> units, int format, int[][] targets, int start) {
+        long handle = Tavimbra.openVideoDecoder(codec.id(), 1);
         int next = start;
         int[] target = targets[start];
         List<String> taken = new ArrayList<>();
@@ -53,7 +53,7 @@ public final class TargetRun {
                 // An H.264 fill takes one picture from a pool: empty it before the next call.
                 while (fill(handle, format)) {
                     pictures++;
-                    if (!codec.equals("h264")) {
+                    if (codec != Codec.H264) {
                         break;
                     }
                 }
@@ -75,39 +75,28 @@ public final class TargetRun {
         return Tavimbra.fillVideoByteBuffer(handle, new byte[2 * size], 2 * size) > 0;
     }
 
-    private static List<byte[]> units(String codec, byte[] stream) {
+    private static List<byte[]> units(Codec codec, byte[] stream) {
         switch (codec) {
-            case "h264":
+            case H264:
                 return H264Chunker.units(stream);
-            case "mpeg2":
+            case MPEG2:
                 return ElementaryStreamSplitter.split(stream, ElementaryStreamSplitter.Kind.MPEG2);
             default:
                 return ElementaryStreamSplitter.split(stream, ElementaryStreamSplitter.Kind.MPEG4);
         }
     }
 
-    private static String codecId(String codec) {
-        switch (codec) {
-            case "h264":
-                return Tavimbra.CODEC_H264;
-            case "mpeg2":
-                return Tavimbra.CODEC_MPEG2;
-            default:
-                return Tavimbra.CODEC_MPEG4;
-        }
-    }
-
     // A sequence parameter set, a sequence header, or the visual object sequence or layer that opens one.
-    private static boolean startsSequence(String codec, byte[] unit) {
-        int at = codec.equals("h264") ? 4 : 3;
+    private static boolean startsSequence(Codec codec, byte[] unit) {
+        int at = codec == Codec.H264 ? 4 : 3;
         if (unit.length <= at) {
             return false;
         }
         int value = unit[at] & 0xFF;
         switch (codec) {
-            case "h264":
+            case H264:
                 return (value & 0x1F) == 7;
-            case "mpeg2":
+            case MPEG2:
                 return value == 0xB3;
             default:
                 return value == 0xB0 || (value >= 0x20 && value <= 0x2F);
